@@ -1,0 +1,216 @@
+#include "settingsservice.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+
+#include <filesystem>
+
+namespace {
+
+const QString kPairingKey = QStringLiteral("pairingKey");
+const QString kBoundSourceId = QStringLiteral("boundSourceId");
+const QString kDisplayName = QStringLiteral("displayName");
+const QString kWelcomeTitle = QStringLiteral("welcomeTitle");
+const QString kAccentColor = QStringLiteral("accentColor");
+const QString kPaidSeconds = QStringLiteral("paidSeconds");
+const QString kFullscreen = QStringLiteral("fullscreen");
+const QString kAutostart = QStringLiteral("autostart");
+const QString kLastLang = QStringLiteral("lastLang");
+
+// INI values come back as text; anything that is not what we write reads as
+// missing, so a hand-edited or damaged file falls back to the defaults.
+std::optional<qint64> integerIn(const QVariant &value, qint64 lowest, qint64 highest)
+{
+    if (value.typeId() != QMetaType::QString && value.typeId() != QMetaType::Int
+        && value.typeId() != QMetaType::LongLong && value.typeId() != QMetaType::UInt)
+        return std::nullopt;
+    bool ok = false;
+    const qint64 number = value.toString().toLongLong(&ok);
+    if (!ok || number < lowest || number > highest)
+        return std::nullopt;
+    return number;
+}
+
+std::optional<bool> boolean(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool();
+    if (value.typeId() != QMetaType::QString)
+        return std::nullopt;
+    const QString text = value.toString();
+    if (text == u"true")
+        return true;
+    if (text == u"false")
+        return false;
+    return std::nullopt;
+}
+
+// A file with damaged lines leaves QSettings in a lasting error state that would
+// hide later write failures. Its readable values move to a clean file; the
+// damaged one stays beside it for whoever wants to look.
+std::unique_ptr<QSettings> openStore(const QString &fileName)
+{
+    auto store = std::make_unique<QSettings>(fileName, QSettings::IniFormat);
+    if (store->status() == QSettings::NoError)
+        return store;
+    if (store->status() == QSettings::AccessError)
+        throw SettingsError("cannot read " + fileName.toStdString());
+
+    const QString damaged = fileName + QStringLiteral(".damaged");
+    const QString clean = fileName + QStringLiteral(".repaired");
+    QFile::remove(damaged);
+    QFile::copy(fileName, damaged);
+    QFile::remove(clean);
+    {
+        QSettings fresh(clean, QSettings::IniFormat);
+        for (const QString &key : store->allKeys()) {
+            if (!key.isEmpty())
+                fresh.setValue(key, store->value(key));
+        }
+        fresh.sync();
+        if (fresh.status() != QSettings::NoError)
+            throw SettingsError("cannot repair " + fileName.toStdString());
+    }
+    store.reset();
+    std::error_code error;
+    if (QFile::exists(clean))
+        std::filesystem::rename(clean.toStdU16String(), fileName.toStdU16String(), error);
+    else
+        QFile::remove(fileName);
+    store = std::make_unique<QSettings>(fileName, QSettings::IniFormat);
+    if (error || store->status() != QSettings::NoError)
+        throw SettingsError("cannot repair " + fileName.toStdString());
+    return store;
+}
+
+} // namespace
+
+QString SettingsService::defaultFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+}
+
+SettingsService::SettingsService(const QString &fileName)
+    : m_store(openStore(fileName))
+{
+}
+
+QCoro::Task<std::unique_ptr<SettingsService>> SettingsService::load(const QString &folder)
+{
+    if (!QDir().mkpath(folder))
+        throw SettingsError("cannot create the settings folder " + folder.toStdString());
+    std::unique_ptr<SettingsService> service(
+        new SettingsService(QDir(folder).filePath(QStringLiteral("settings.ini"))));
+    if (service->pairingKey().isEmpty())
+        co_await service->regenerateKey();
+    co_return service;
+}
+
+QString SettingsService::fileName() const
+{
+    return m_store->fileName();
+}
+
+QString SettingsService::text(const QString &key) const
+{
+    const QVariant value = m_store->value(key);
+    return value.typeId() == QMetaType::QString ? value.toString() : QString();
+}
+
+QString SettingsService::pairingKey() const { return text(kPairingKey); }
+QString SettingsService::boundSourceId() const { return text(kBoundSourceId); }
+bool SettingsService::isBound() const { return !boundSourceId().isEmpty(); }
+QString SettingsService::displayName() const { return text(kDisplayName); }
+QString SettingsService::welcomeTitle() const { return text(kWelcomeTitle); }
+QString SettingsService::lastLang() const { return text(kLastLang); }
+
+quint32 SettingsService::accentColor() const
+{
+    // Negative values are the same ARGB colour written as a signed number.
+    const auto value = integerIn(m_store->value(kAccentColor), -2147483648LL, 4294967295LL);
+    return value ? static_cast<quint32>(*value) : defaultAccentColor;
+}
+
+int SettingsService::paidSeconds() const
+{
+    const auto value = integerIn(m_store->value(kPaidSeconds), INT_MIN, INT_MAX);
+    return value ? static_cast<int>(*value) : 8;
+}
+
+bool SettingsService::fullscreen() const
+{
+    return boolean(m_store->value(kFullscreen)).value_or(true);
+}
+
+bool SettingsService::autostart() const
+{
+    return boolean(m_store->value(kAutostart)).value_or(true);
+}
+
+void SettingsService::persist(const QString &key)
+{
+    // sync() replaces the file in one rename, so a crash leaves the old or the new file.
+    m_store->sync();
+    if (m_store->status() != QSettings::NoError)
+        throw SettingsError("cannot save " + key.toStdString() + " to " + fileName().toStdString());
+}
+
+void SettingsService::write(const QString &key, const QVariant &value)
+{
+    m_store->setValue(key, value);
+    persist(key);
+}
+
+void SettingsService::remove(const QString &key)
+{
+    m_store->remove(key);
+    persist(key);
+}
+
+QCoro::Task<> SettingsService::regenerateKey()
+{
+    const quint32 code = 100000 + QRandomGenerator::system()->bounded(900000U);
+    write(kPairingKey, QString::number(code));
+    Q_EMIT changed();
+    co_return;
+}
+
+QCoro::Task<> SettingsService::update(SettingsUpdate values)
+{
+    if (values.displayName)
+        write(kDisplayName, values.displayName->trimmed());
+    if (values.welcomeTitle)
+        write(kWelcomeTitle, values.welcomeTitle->trimmed());
+    if (values.accentColor)
+        write(kAccentColor, *values.accentColor);
+    if (values.paidSeconds)
+        write(kPaidSeconds, *values.paidSeconds);
+    if (values.fullscreen)
+        write(kFullscreen, *values.fullscreen);
+    if (values.autostart)
+        write(kAutostart, *values.autostart);
+    Q_EMIT changed();
+    co_return;
+}
+
+QCoro::Task<> SettingsService::bind(PosSource source)
+{
+    write(kBoundSourceId, source.id());
+    Q_EMIT changed();
+    co_return;
+}
+
+QCoro::Task<> SettingsService::unbind()
+{
+    remove(kBoundSourceId);
+    co_await regenerateKey();
+}
+
+QCoro::Task<> SettingsService::rememberLang(QString code)
+{
+    if (!code.isEmpty() && code != lastLang())
+        write(kLastLang, code);
+    co_return;
+}

@@ -1,0 +1,5 @@
+#!/usr/bin/env bash
+# Builds Lumaro and every test, then runs them all; exits non-zero on any failure.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
+ctest --preset default
