@@ -1,11 +1,8 @@
 #include "settingsservice.h"
 
 #include <QDir>
-#include <QFile>
 #include <QRandomGenerator>
 #include <QStandardPaths>
-
-#include <filesystem>
 
 namespace {
 
@@ -47,44 +44,6 @@ std::optional<bool> boolean(const QVariant &value)
     return std::nullopt;
 }
 
-// A file with damaged lines leaves QSettings in a lasting error state that would
-// hide later write failures. Its readable values move to a clean file; the
-// damaged one stays beside it for whoever wants to look.
-std::unique_ptr<QSettings> openStore(const QString &fileName)
-{
-    auto store = std::make_unique<QSettings>(fileName, QSettings::IniFormat);
-    if (store->status() == QSettings::NoError)
-        return store;
-    if (store->status() == QSettings::AccessError)
-        throw SettingsError("cannot read " + fileName.toStdString());
-
-    const QString damaged = fileName + QStringLiteral(".damaged");
-    const QString clean = fileName + QStringLiteral(".repaired");
-    QFile::remove(damaged);
-    QFile::copy(fileName, damaged);
-    QFile::remove(clean);
-    {
-        QSettings fresh(clean, QSettings::IniFormat);
-        for (const QString &key : store->allKeys()) {
-            if (!key.isEmpty())
-                fresh.setValue(key, store->value(key));
-        }
-        fresh.sync();
-        if (fresh.status() != QSettings::NoError)
-            throw SettingsError("cannot repair " + fileName.toStdString());
-    }
-    store.reset();
-    std::error_code error;
-    if (QFile::exists(clean))
-        std::filesystem::rename(clean.toStdU16String(), fileName.toStdU16String(), error);
-    else
-        QFile::remove(fileName);
-    store = std::make_unique<QSettings>(fileName, QSettings::IniFormat);
-    if (error || store->status() != QSettings::NoError)
-        throw SettingsError("cannot repair " + fileName.toStdString());
-    return store;
-}
-
 } // namespace
 
 QString SettingsService::defaultFolder()
@@ -93,7 +52,7 @@ QString SettingsService::defaultFolder()
 }
 
 SettingsService::SettingsService(const QString &fileName)
-    : m_store(openStore(fileName))
+    : m_store(fileName)
 {
 }
 
@@ -110,12 +69,17 @@ QCoro::Task<std::unique_ptr<SettingsService>> SettingsService::load(const QStrin
 
 QString SettingsService::fileName() const
 {
-    return m_store->fileName();
+    return m_store.fileName();
+}
+
+Preferences &SettingsService::preferences()
+{
+    return m_store;
 }
 
 QString SettingsService::text(const QString &key) const
 {
-    const QVariant value = m_store->value(key);
+    const QVariant value = m_store.value(key);
     return value.typeId() == QMetaType::QString ? value.toString() : QString();
 }
 
@@ -129,44 +93,29 @@ QString SettingsService::lastLang() const { return text(kLastLang); }
 quint32 SettingsService::accentColor() const
 {
     // Negative values are the same ARGB colour written as a signed number.
-    const auto value = integerIn(m_store->value(kAccentColor), -2147483648LL, 4294967295LL);
+    const auto value = integerIn(m_store.value(kAccentColor), -2147483648LL, 4294967295LL);
     return value ? static_cast<quint32>(*value) : defaultAccentColor;
 }
 
 int SettingsService::paidSeconds() const
 {
-    const auto value = integerIn(m_store->value(kPaidSeconds), INT_MIN, INT_MAX);
+    const auto value = integerIn(m_store.value(kPaidSeconds), INT_MIN, INT_MAX);
     return value ? static_cast<int>(*value) : 8;
 }
 
 bool SettingsService::fullscreen() const
 {
-    return boolean(m_store->value(kFullscreen)).value_or(true);
+    return boolean(m_store.value(kFullscreen)).value_or(true);
 }
 
 bool SettingsService::autostart() const
 {
-    return boolean(m_store->value(kAutostart)).value_or(true);
-}
-
-void SettingsService::persist(const QString &key)
-{
-    // sync() replaces the file in one rename, so a crash leaves the old or the new file.
-    m_store->sync();
-    if (m_store->status() != QSettings::NoError)
-        throw SettingsError("cannot save " + key.toStdString() + " to " + fileName().toStdString());
+    return boolean(m_store.value(kAutostart)).value_or(true);
 }
 
 void SettingsService::write(const QString &key, const QVariant &value)
 {
-    m_store->setValue(key, value);
-    persist(key);
-}
-
-void SettingsService::remove(const QString &key)
-{
-    m_store->remove(key);
-    persist(key);
+    m_store.write(key, value);
 }
 
 QCoro::Task<> SettingsService::regenerateKey()
@@ -204,7 +153,7 @@ QCoro::Task<> SettingsService::bind(PosSource source)
 
 QCoro::Task<> SettingsService::unbind()
 {
-    remove(kBoundSourceId);
+    m_store.remove(kBoundSourceId);
     co_await regenerateKey();
 }
 

@@ -1,22 +1,14 @@
 #pragma once
 
 #include "possource.h"
+#include "preferences.h"
 
 #include <QCoroTask>
 #include <QObject>
-#include <QSettings>
 #include <QString>
 
 #include <memory>
 #include <optional>
-#include <stdexcept>
-
-// The preferences file could not be written or read back.
-class SettingsError : public std::runtime_error
-{
-public:
-    explicit SettingsError(const std::string &message) : std::runtime_error(message) { }
-};
 
 // The values an update may change; the ones left empty stay as they are.
 struct SettingsUpdate
@@ -54,6 +46,8 @@ public:
     static QCoro::Task<std::unique_ptr<SettingsService>> load(const QString &folder = defaultFolder());
 
     QString fileName() const;
+    // The same store holds the media store's keys.
+    Preferences &preferences();
 
     QString pairingKey() const;
     QString boundSourceId() const;
@@ -80,8 +74,6 @@ private:
 
     QString text(const QString &key) const;
     void write(const QString &key, const QVariant &value);
-    void remove(const QString &key);
-    void persist(const QString &key);
 
-    std::unique_ptr<QSettings> m_store;
+    Preferences m_store;
 };
