@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <chrono>
+
+// How long a download may wait. Reaching the final response headers (connecting
+// and every redirect included) has a limit; a body that keeps arriving has none,
+// but one that falls silent is given up, so a dead connection cannot hold the
+// media store forever.
+struct DownloadLimits
+{
+    std::chrono::milliseconds headers = std::chrono::seconds(15);
+    std::chrono::milliseconds silence = std::chrono::seconds(60);
+};
+
+// Fetches links into files. The body goes to "<target>.part" as it arrives and
+// replaces the target in one rename when complete; a body served as video leaves
+// an empty "<target>.video" marker beside it.
+class Downloader : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit Downloader(DownloadLimits limits, QObject *parent = nullptr);
+
+    // Never throws: a failure leaves the target as it was (a ".part" file may
+    // stay behind until the next download of the same target overwrites it).
+    // Two fetches of one target run one after the other, never into one file.
+    QCoro::Task<> fetch(QString link, QString target);
+
+Q_SIGNALS:
+    void transferEnded();
+
+private:
+    QNetworkAccessManager m_network;
+    DownloadLimits m_limits;
+    QSet<QString> m_targets;
+};
