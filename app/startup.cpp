@@ -1,14 +1,18 @@
 #include "startup.h"
 
+#include "services/adsservice.h"
+#include "services/displaycontroller.h"
+#include "services/displayserver.h"
 #include "services/settingsservice.h"
 
+#include <QCoreApplication>
 #include <QQmlEngine>
 #include <QQuickView>
 #include <QUrl>
 
-Startup::Startup(QQuickView &window, Folders folders)
+Startup::Startup(QQuickView &window, StartupOptions options)
     : m_window(window)
-    , m_folders(std::move(folders))
+    , m_options(std::move(options))
 {
 }
 
@@ -16,8 +20,33 @@ Startup::~Startup() = default;
 
 QCoro::Task<> Startup::run()
 {
-    m_settings = co_await SettingsService::load(
-        m_folders.config.isEmpty() ? SettingsService::defaultFolder() : m_folders.config);
+    // Folders are worked out before the awaits: g++ 12 destroys a temporary
+    // made by "?:" inside a co_await expression twice.
+    const QString configFolder =
+        m_options.configFolder.isEmpty() ? SettingsService::defaultFolder() : m_options.configFolder;
+    const QString adsFolder = m_options.adsFolder.isEmpty() ? AdsService::defaultFolder() : m_options.adsFolder;
+    m_settings = co_await SettingsService::load(configFolder);
+    m_ads = co_await AdsService::load(m_settings->preferences(), adsFolder);
+    m_controller = std::make_unique<DisplayController>(*m_settings, *m_ads);
+
+    AdsService &ads = *m_ads;
+    DisplayController &controller = *m_controller;
+    m_server = std::make_unique<DisplayServer>(
+        *m_settings,
+        DisplayServer::Hooks {
+            .onPayload = [&controller](const DisplayPayload &payload) { controller.apply(payload); },
+            .onLogo = [&ads](QString id, QByteArray image) { return ads.saveLocalLogo(std::move(id), std::move(image)); },
+            .logoId = [&ads] { return ads.localLogoId(); },
+            .onFocus = [this] { return bringToFront(); },
+        },
+        m_options.port);
+    co_await m_server->start();
+
+    // The port is the single-copy lock: a copy that already serves it comes to the front instead.
+    if (!m_server->isListening() && co_await DisplayServer::wakeRunningCopy(m_options.port)) {
+        QCoreApplication::exit(0);
+        co_return;
+    }
 
     m_window.setMinimumSize(QSize(480, 320));
     m_window.setTitle(QStringLiteral("Lumaro"));
@@ -28,4 +57,12 @@ QCoro::Task<> Startup::run()
     if (m_window.status() == QQuickView::Error)
         throw std::runtime_error("the root screen could not be created");
     m_window.show();
+}
+
+QCoro::Task<> Startup::bringToFront()
+{
+    m_window.show();
+    m_window.raise();
+    m_window.requestActivate();
+    co_return;
 }

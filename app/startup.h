@@ -5,26 +5,38 @@
 
 #include <memory>
 
+class AdsService;
+class DisplayController;
+class DisplayServer;
 class QQuickView;
 class SettingsService;
+
+// Where the program keeps its files, and its port; the product's defaults when left empty.
+struct StartupOptions
+{
+    QString configFolder;
+    QString adsFolder;
+    quint16 port = 7428;
+};
 
 // The module's entry: creates the long-lived services in their fixed order and
 // fills the window the host hands over. The services live as long as this object.
 class Startup
 {
 public:
-    struct Folders
-    {
-        QString config; // empty: the per-user default
-    };
-
-    Startup(QQuickView &window, Folders folders = {});
+    explicit Startup(QQuickView &window, StartupOptions options = StartupOptions());
     ~Startup();
 
+    // Ends the process with exit code 0 when another copy already serves the port.
     QCoro::Task<> run();
 
 private:
+    QCoro::Task<> bringToFront();
+
     QQuickView &m_window;
-    Folders m_folders;
+    StartupOptions m_options;
     std::unique_ptr<SettingsService> m_settings;
+    std::unique_ptr<AdsService> m_ads;
+    std::unique_ptr<DisplayController> m_controller;
+    std::unique_ptr<DisplayServer> m_server;
 };
