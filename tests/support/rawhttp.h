@@ -37,8 +37,10 @@ public:
     explicit RawClient(quint16 port, const QHostAddress &host = QHostAddress::LocalHost)
     {
         m_socket.connectToHost(host, port);
-        wait(5000, [this] { return m_socket.state() != QAbstractSocket::ConnectingState
-                                   && m_socket.state() != QAbstractSocket::HostLookupState; });
+        wait(5000, [this] {
+            return m_socket.state() != QAbstractSocket::ConnectingState
+                && m_socket.state() != QAbstractSocket::HostLookupState;
+        });
     }
 
     bool isConnected() const { return m_socket.state() == QAbstractSocket::ConnectedState; }
