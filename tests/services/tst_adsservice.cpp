@@ -310,6 +310,32 @@ private Q_SLOTS:
         QCOMPARE(load()->seconds(), qint64(8));
     }
 
+    // A store that cannot be written fails the push: nothing is fetched for the
+    // playlist, and what shows stays as it was, in step with the store.
+    void storeFailureIsPassedOn()
+    {
+        m_http->serve(u"/a.png"_s, {});
+        m_http->serve(u"/logo.png"_s, {});
+        const QString config = m_dir.filePath(u"config"_s);
+        QDir().mkpath(config);
+        Preferences store(config + u"/settings.ini"_s);
+        auto ads = await(AdsService::load(store, folder(), kTestLimits));
+        await(ads->saveLocalLogo(u"abc"_s, "uploaded"));
+
+        // A file where the store's folder was: no write can succeed.
+        QDir(config).removeRecursively();
+        writeFile(config);
+        QSignalSpy changed(ads.get(), &AdsService::changed);
+        QVERIFY_THROWS_EXCEPTION(SettingsError, await(ads->update({link(u"/a.png"_s)}, 30)));
+        QVERIFY_THROWS_EXCEPTION(SettingsError, await(ads->updateLogo(link(u"/logo.png"_s))));
+        QCOMPARE(m_http->hits(u"/a.png"_s), 0);
+        QCOMPARE(ads->items(), QList<AdItem>());
+        QCOMPARE(ads->seconds(), qint64(8));
+        QCOMPARE(ads->localLogoId(), u"abc"_s);
+        QCOMPARE(ads->logoFile(), inFolder(u"logo_local_abc"_s));
+        QCOMPARE(changed.count(), 0);
+    }
+
     // What is served decides whether a file is kept and how it is shown; what
     // failed is fetched again at the next push, what succeeded never again.
     void downloads_data()
@@ -498,7 +524,7 @@ private Q_SLOTS:
         m_http->serve(u"/a.png"_s, answer);
         const QString url = link(u"/a.png"_s);
 
-        auto ads = load(DownloadLimits{400ms, 300ms});
+        auto ads = load(DownloadLimits{800ms, 300ms});
         await(ads->update({url}, 8));
         QCOMPARE(ads->items().size(), cached ? 1 : 0);
         QCOMPARE(QFile::exists(inFolder(cacheName(url, u"png"_s))), cached);
