@@ -61,22 +61,47 @@ QVariant Preferences::value(const QString &key) const
     return m_store->value(key);
 }
 
-void Preferences::persist(const QString &key)
+void Preferences::persist(const QString &key, const QVariant &previous)
 {
     // sync() replaces the file in one rename, so a crash leaves the old or the new file.
     m_store->sync();
-    if (m_store->status() != QSettings::NoError)
-        throw SettingsError("cannot save " + key.toStdString() + " to " + fileName().toStdString());
+    if (m_store->status() == QSettings::NoError)
+        return;
+
+    // What did not reach the disk is taken back. QSettings keeps its error for
+    // good, so the next write starts from a fresh copy of the file.
+    if (previous.isValid())
+        m_store->setValue(key, previous);
+    else
+        m_store->remove(key);
+    m_broken = true;
+    throw SettingsError("cannot save " + key.toStdString() + " to " + fileName().toStdString());
+}
+
+void Preferences::reopenIfBroken()
+{
+    if (!m_broken)
+        return;
+    // While the file cannot be read, the values as last stored stay in use.
+    auto fresh = std::make_unique<QSettings>(fileName(), QSettings::IniFormat);
+    if (fresh->status() != QSettings::NoError)
+        throw SettingsError("cannot read " + fileName().toStdString());
+    m_store = std::move(fresh);
+    m_broken = false;
 }
 
 void Preferences::write(const QString &key, const QVariant &value)
 {
+    reopenIfBroken();
+    const QVariant previous = m_store->value(key);
     m_store->setValue(key, value);
-    persist(key);
+    persist(key, previous);
 }
 
 void Preferences::remove(const QString &key)
 {
+    reopenIfBroken();
+    const QVariant previous = m_store->value(key);
     m_store->remove(key);
-    persist(key);
+    persist(key, previous);
 }

@@ -28,7 +28,9 @@ public:
     void remove(const QString &key);
 
 private:
-    void persist(const QString &key);
+    void persist(const QString &key, const QVariant &previous);
+    void reopenIfBroken();
 
     std::unique_ptr<QSettings> m_store;
+    bool m_broken = false;
 };

@@ -11,6 +11,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+#include <sys/resource.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -244,12 +247,49 @@ private Q_SLOTS:
     void failedWriteReachesTheCaller()
     {
         auto settings = load(folder());
+        const QString key = settings->pairingKey();
         // A folder where the file belongs cannot be replaced, not even by root.
         QVERIFY(QFile::remove(file()));
         QVERIFY(QDir().mkdir(file()));
         QVERIFY_THROWS_EXCEPTION(SettingsError, testsupport::await(settings->update({ .displayName = u"x"_s })));
         QVERIFY_THROWS_EXCEPTION(SettingsError, testsupport::await(settings->bind(PosSource { u"a"_s, u"b"_s })));
         QVERIFY_THROWS_EXCEPTION(SettingsError, testsupport::await(settings->regenerateKey()));
+
+        // Once the disk is fine again, writing works again in the same run.
+        QVERIFY(QDir().rmdir(file()));
+        testsupport::await(settings->update({ .displayName = u"back"_s }));
+        QCOMPARE(load(folder())->displayName(), u"back"_s);
+    }
+
+    void fullDiskKeepsWhatWasStored()
+    {
+        auto settings = load(folder());
+        testsupport::await(settings->update({ .displayName = u"before"_s }));
+        const QString key = settings->pairingKey();
+
+        // A file-size limit makes every write fail the way a full disk does.
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit previous {};
+        getrlimit(RLIMIT_FSIZE, &previous);
+        rlimit tiny = previous;
+        tiny.rlim_cur = 16;
+        setrlimit(RLIMIT_FSIZE, &tiny);
+        bool threw = false;
+        try {
+            testsupport::await(settings->update({ .displayName = u"a name far too long to fit"_s }));
+        } catch (const SettingsError &) {
+            threw = true;
+        }
+        setrlimit(RLIMIT_FSIZE, &previous);
+        QVERIFY(threw);
+        QCOMPARE(settings->displayName(), u"before"_s);
+        QCOMPARE(settings->pairingKey(), key);
+        QCOMPARE(load(folder())->displayName(), u"before"_s);
+
+        testsupport::await(settings->update({ .displayName = u"after"_s }));
+        auto reloaded = load(folder());
+        QCOMPARE(reloaded->displayName(), u"after"_s);
+        QCOMPARE(reloaded->pairingKey(), key);
     }
 
     void unusableFolderFailsToLoad()
