@@ -10,7 +10,7 @@ packages=(
   qcoro-qt6-dev node-llhttp nlohmann-json3-dev libqrcodegencpp-dev
   qt6-multimedia-dev qml6-module-qtmultimedia gstreamer1.0-plugins-good gstreamer1.0-libav
   fonts-dejavu-core libgl-dev
-  iproute2 curl
+  iproute2 curl zbar-tools
 )
 
 missing=()
