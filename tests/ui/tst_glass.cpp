@@ -57,13 +57,25 @@ public:
     QQuickWindow &window() { return m_window; }
 
     // Renders a frame (polish included) and returns it.
-    QImage grab() { return m_window.grabWindow().convertToFormat(QImage::Format_RGB32); }
+    QImage grab()
+    {
+        QImage frame = m_window.grabWindow().convertToFormat(QImage::Format_RGB32);
+        // The grab does not say its pixel ratio; pixels are sampled at logical points.
+        frame.setDevicePixelRatio(m_window.effectiveDevicePixelRatio());
+        return frame;
+    }
 
 private:
     QQmlEngine m_engine;
     QQuickWindow m_window;
     std::unique_ptr<QQuickItem> m_root;
 };
+
+// The pixel at a point given in logical coordinates, whatever the screen's pixel ratio.
+QRgb at(const QImage &frame, QPoint point)
+{
+    return frame.pixel((QPointF(point) * frame.devicePixelRatio()).toPoint());
+}
 
 bool near(QRgb actual, QColor expected, int tolerance)
 {
@@ -230,11 +242,11 @@ private Q_SLOTS:
 
         const QImage frame = scene.grab();
         const QRgb plate = QColor::fromRgbF(0.9f, 0.9f, 0.9f).rgb();
-        QVERIFY2(near(frame.pixel(100 + 90, 100 + 78), Qt::red, 2), describe(frame.pixel(190, 178)));
-        QVERIFY2(near(frame.pixel(100 + 10, 100 + 78), plate, 2), describe(frame.pixel(110, 178)));
-        QVERIFY2(near(frame.pixel(100 + 90, 100 + 8), plate, 2), describe(frame.pixel(190, 108)));
+        QVERIFY2(near(at(frame, QPoint(190, 178)), Qt::red, 2), describe(at(frame, QPoint(190, 178))));
+        QVERIFY2(near(at(frame, QPoint(110, 178)), plate, 2), describe(at(frame, QPoint(110, 178))));
+        QVERIFY2(near(at(frame, QPoint(190, 108)), plate, 2), describe(at(frame, QPoint(190, 108))));
         // The corner is cut by the 42 radius.
-        QVERIFY2(near(frame.pixel(100 + 3, 100 + 3), Qt::black, 2), describe(frame.pixel(103, 103)));
+        QVERIFY2(near(at(frame, QPoint(103, 103)), Qt::black, 2), describe(at(frame, QPoint(103, 103))));
     }
 
     void shrinkToFit_data()
@@ -348,15 +360,15 @@ private Q_SLOTS:
             const QPoint a = card.origin + topLeft;
             const QPoint b = card.origin + bottomRight;
             // The backdrop is far from the tint there, so a wrong fill cannot pass by chance.
-            QVERIFY2(!near(backdrop.pixel(b), card.tint, 30), describe(backdrop.pixel(b)));
-            const QColor expectedA = blend(card.tint, startAlpha, backdrop.pixel(a));
-            const QColor expectedB = blend(card.tint, endAlpha, backdrop.pixel(b));
-            QVERIFY2(near(frame.pixel(a), expectedA, 4), describe(frame.pixel(a)) + " vs " + expectedA.name().toLatin1());
-            QVERIFY2(near(frame.pixel(b), expectedB, 6), describe(frame.pixel(b)) + " vs " + expectedB.name().toLatin1());
+            QVERIFY2(!near(at(backdrop, b), card.tint, 30), describe(at(backdrop, b)));
+            const QColor expectedA = blend(card.tint, startAlpha, at(backdrop, a));
+            const QColor expectedB = blend(card.tint, endAlpha, at(backdrop, b));
+            QVERIFY2(near(at(frame, a), expectedA, 4), describe(at(frame, a)) + " vs " + expectedA.name().toLatin1());
+            QVERIFY2(near(at(frame, b), expectedB, 6), describe(at(frame, b)) + " vs " + expectedB.name().toLatin1());
         }
         // Outside the rounded corner the backdrop is untouched.
         const QPoint corner(10 + 2, 10 + 2);
-        QVERIFY(near(frame.pixel(corner), QColor(backdrop.pixel(corner)), 3));
+        QVERIFY(near(at(frame, corner), QColor(at(backdrop, corner)), 3));
     }
 
     // The card shows the blurred backdrop lying under it, also after an ancestor moves it.
@@ -380,10 +392,10 @@ private Q_SLOTS:
         const QImage expected = placed.grab();
 
         const QPoint inside(360 + 100, 40 + 100);
-        QVERIFY2(near(after.pixel(inside), QColor(expected.pixel(inside)), 2),
-                 describe(after.pixel(inside)) + " vs " + describe(expected.pixel(inside)));
+        QVERIFY2(near(at(after, inside), QColor(at(expected, inside)), 2),
+                 describe(at(after, inside)) + " vs " + describe(at(expected, inside)));
         // The two places differ, so a card that kept its old picture would fail above.
-        QVERIFY(!near(before.pixel(QPoint(20 + 100, 140)), QColor(expected.pixel(inside)), 4));
+        QVERIFY(!near(at(before, QPoint(20 + 100, 140)), QColor(at(expected, inside)), 4));
     }
 
     // The blurred layers are computed again for a new size or colour only.
