@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QQmlEngine>
+#include <QQuickStyle>
 #include <QQuickView>
 #include <QUrl>
 
@@ -48,11 +49,18 @@ QCoro::Task<> Startup::run()
         co_return;
     }
 
+    QQuickStyle::setStyle(QStringLiteral("Material"));
     m_window.setMinimumSize(QSize(480, 320));
     m_window.setTitle(QStringLiteral("Lumaro"));
     m_window.setResizeMode(QQuickView::SizeRootObjectToView);
     // Qt 6.4 does not look in the resource folder newer versions use for modules.
     m_window.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    m_window.setInitialProperties({
+        { QStringLiteral("controller"), QVariant::fromValue(m_controller.get()) },
+        { QStringLiteral("settings"), QVariant::fromValue(m_settings.get()) },
+        { QStringLiteral("server"), QVariant::fromValue(m_server.get()) },
+        { QStringLiteral("ads"), QVariant::fromValue(m_ads.get()) },
+    });
     m_window.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Lumaro/LumaroApp.qml")));
     if (m_window.status() == QQuickView::Error)
         throw std::runtime_error("the root screen could not be created");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QMetaType>
 #include <QString>
 #include <QStringList>
 
@@ -73,3 +74,5 @@ private:
     static double num(const nlohmann::json &value);
     static const nlohmann::json &member(const nlohmann::json &object, const char *name);
 };
+
+Q_DECLARE_METATYPE(DisplayOrder)

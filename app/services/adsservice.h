@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 #include <QString>
 #include <QStringList>
 
@@ -45,6 +46,8 @@ public:
 class AdsService : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made once at start-up")
     Q_PROPERTY(QList<AdItem> items READ items NOTIFY changed)
     Q_PROPERTY(qint64 seconds READ seconds NOTIFY changed)
     Q_PROPERTY(QString logoFile READ logoFile NOTIFY changed)

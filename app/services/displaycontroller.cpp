@@ -82,6 +82,24 @@ const std::optional<DisplayOrder> &DisplayController::order() const
     return m_order;
 }
 
+QString DisplayController::stateName() const
+{
+    switch (m_state) {
+    case DisplayState::order:
+        return QStringLiteral("order");
+    case DisplayState::paid:
+        return QStringLiteral("paid");
+    case DisplayState::idle:
+        break;
+    }
+    return QStringLiteral("idle");
+}
+
+QVariant DisplayController::orderValue() const
+{
+    return m_order ? QVariant::fromValue(*m_order) : QVariant();
+}
+
 QString DisplayController::currency() const
 {
     return m_currency;

@@ -3,7 +3,9 @@
 #include "models/displaypayload.h"
 
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 #include <QTimer>
+#include <QVariant>
 
 #include <chrono>
 #include <functional>
@@ -18,6 +20,10 @@ class SettingsService;
 class DisplayController : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made once at start-up")
+    Q_PROPERTY(QString stateName READ stateName NOTIFY changed)
+    Q_PROPERTY(QVariant order READ orderValue NOTIFY changed)
     Q_PROPERTY(QString currency READ currency NOTIFY changed)
     Q_PROPERTY(QString lang READ lang NOTIFY changed)
     Q_PROPERTY(bool isConnected READ isConnected NOTIFY changed)
@@ -35,6 +41,9 @@ public:
 
     DisplayState state() const;
     const std::optional<DisplayOrder> &order() const;
+    // "idle", "order" or "paid"; and the order as a value for the screens (invalid when none).
+    QString stateName() const;
+    QVariant orderValue() const;
     QString currency() const;
     QString lang() const;
     bool isConnected() const;

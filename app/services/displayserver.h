@@ -7,6 +7,7 @@
 
 #include <QCoroTask>
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 #include <QStringList>
 
 #include <nlohmann/json.hpp>
@@ -22,6 +23,8 @@ class SettingsService;
 class DisplayServer : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made once at start-up")
     Q_PROPERTY(QString startError READ startError NOTIFY started)
 
 public:

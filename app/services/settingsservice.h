@@ -5,6 +5,7 @@
 
 #include <QCoroTask>
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 #include <QString>
 
 #include <memory>
@@ -27,6 +28,8 @@ struct SettingsUpdate
 class SettingsService : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made once at start-up")
     Q_PROPERTY(QString pairingKey READ pairingKey NOTIFY changed)
     Q_PROPERTY(QString boundSourceId READ boundSourceId NOTIFY changed)
     Q_PROPERTY(bool isBound READ isBound NOTIFY changed)

@@ -1,4 +1,4 @@
-#include "i18n/strings.h"
+#include "i18n/languagestrings.h"
 
 #include <QMetaProperty>
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "strings.h"
+#include "languagestrings.h"
 
 using namespace Qt::StringLiterals;
 

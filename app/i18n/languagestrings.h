@@ -2,12 +2,15 @@
 
 #include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
-// The texts of one language. The five records are constants for the whole run;
+// The texts of one language (not "strings.h": that name is the C library's).
+// The five records are constants for the whole run;
 // QML reads them as a value type.
 class Strings
 {
     Q_GADGET
+    QML_VALUE_TYPE(strings)
     Q_PROPERTY(QString welcome MEMBER welcome CONSTANT)
     Q_PROPERTY(QString yourOrder MEMBER yourOrder CONSTANT)
     Q_PROPERTY(QString orderNo MEMBER orderNo CONSTANT)
