@@ -18,13 +18,17 @@ Item {
 
     Behavior on opacity { NumberAnimation { duration: 250 } }
 
+    property bool shown: false
+    Component.onCompleted: shown = true
+
     OrderViewModel {
         id: vm
         order: view.order
         strings: view.strings
         currency: view.currency
         areaSize: Qt.size(view.width, view.height)
-        onLinesAdded: scrollToEnd.restart()
+        // The first order of a new screen starts at the top; later ones go to their newest line.
+        onLinesAdded: if (view.shown) scrollToEnd.restart()
     }
 
     // Waits for the next frame so the list knows its new length first.

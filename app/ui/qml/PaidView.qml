@@ -62,24 +62,11 @@ Item {
                         radius: width / 2
                         color: view.accent
                         anchors.horizontalCenter: parent.horizontalCenter
-                        Canvas {
-                            anchors.fill: parent
-                            property color mark: Style.textOnAccent(view.accent)
-                            onMarkChanged: requestPaint()
-                            onWidthChanged: requestPaint()
-                            onPaint: {
-                                const ctx = getContext("2d")
-                                ctx.reset()
-                                ctx.strokeStyle = mark
-                                ctx.lineWidth = width * 0.09
-                                ctx.lineCap = "round"
-                                ctx.lineJoin = "round"
-                                ctx.beginPath()
-                                ctx.moveTo(width * 0.28, height * 0.52)
-                                ctx.lineTo(width * 0.44, height * 0.67)
-                                ctx.lineTo(width * 0.73, height * 0.36)
-                                ctx.stroke()
-                            }
+                        Text {
+                            anchors.centerIn: parent
+                            text: "\u2714"
+                            color: Style.textOnAccent(view.accent)
+                            font.pixelSize: parent.width * 0.52
                         }
                     }
                     Item { width: 1; height: 24 * view.s }
