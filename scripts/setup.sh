@@ -9,6 +9,7 @@ packages=(
   qml6-module-qtquick-window qml6-module-qtquick-templates qml6-module-qtqml-workerscript
   qcoro-qt6-dev node-llhttp nlohmann-json3-dev libqrcodegencpp-dev
   qt6-multimedia-dev qml6-module-qtmultimedia gstreamer1.0-plugins-good gstreamer1.0-libav
+  gstreamer1.0-plugins-base gstreamer1.0-tools
   fonts-dejavu-core libgl-dev
   iproute2 curl zbar-tools
 )
