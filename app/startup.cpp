@@ -1,5 +1,6 @@
 #include "startup.h"
 
+#include "platform/autostart.h"
 #include "services/adsservice.h"
 #include "services/displaycontroller.h"
 #include "services/displayserver.h"
@@ -50,6 +51,9 @@ QCoro::Task<> Startup::run()
     }
 
     QQuickStyle::setStyle(QStringLiteral("Material"));
+    // At every start, so the system's entry always follows the setting.
+    co_await applyWindowsAutostart(m_settings->autostart());
+
     m_window.setMinimumSize(QSize(480, 320));
     m_window.setTitle(QStringLiteral("Lumaro"));
     m_window.setResizeMode(QQuickView::SizeRootObjectToView);

@@ -146,6 +146,34 @@ QStringList DisplayShellState::addressLines() const
     return ::addressLines(m_addresses);
 }
 
+int DisplayShellState::keyAction(int key, int modifiers, bool autoRepeat, bool settingsOpen)
+{
+    // The numeric keypad's Enter does not count: only the main one.
+    const bool mainEnter = key == Qt::Key_Return || (key == Qt::Key_Enter && !(modifiers & Qt::KeypadModifier));
+    const bool held = autoRepeat && (mainEnter || key == Qt::Key_Select);
+    if (((key == Qt::Key_Menu && !autoRepeat) || held) && !settingsOpen)
+        return OpenSettings;
+    if (autoRepeat)
+        return NoAction;
+    if (key == Qt::Key_F11)
+        return ToggleFullscreen;
+    if (key == Qt::Key_S)
+        return OpenSettings;
+    return NoAction;
+}
+
+void DisplayShellState::toggleFullscreen()
+{
+    if (!m_settings)
+        return;
+    [](QPointer<SettingsService> settings) -> QCoro::Task<> {
+        try {
+            co_await settings->update({ .fullscreen = !settings->fullscreen() });
+        } catch (...) {
+        }
+    }(m_settings);
+}
+
 void DisplayShellState::refreshAddresses()
 {
     // The listing that finishes last wins; one that ends after the shell is gone is dropped.

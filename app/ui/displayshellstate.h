@@ -48,7 +48,15 @@ class DisplayShellState : public QObject
     Q_PROPERTY(QStringList addresses READ addresses NOTIFY changed)
 
 public:
+    enum KeyAction { NoAction, OpenSettings, ToggleFullscreen };
+    Q_ENUM(KeyAction)
+
     explicit DisplayShellState(QObject *parent = nullptr);
+
+    // What a key press asks of the shell: the context-menu key, holding the main
+    // Enter or Select until it repeats, or S open the settings; F11 flips full screen.
+    Q_INVOKABLE static int keyAction(int key, int modifiers, bool autoRepeat, bool settingsOpen);
+    Q_INVOKABLE void toggleFullscreen();
     ~DisplayShellState() override;
 
     DisplayController *controller() const;

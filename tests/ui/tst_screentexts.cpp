@@ -1,4 +1,5 @@
 #include "i18n/languagestrings.h"
+#include "ui/displayshellstate.h"
 #include "ui/idletexts.h"
 #include "ui/languagechoice.h"
 #include "ui/orderlinesmodel.h"
@@ -253,6 +254,41 @@ private Q_SLOTS:
         QCOMPARE(model.lines()->rowCount(), 2);
         QCOMPARE(model.lines()->data(model.lines()->index(0), OrderLinesModel::NameRole).toString(), u"Cake"_s);
         QCOMPARE(reset.count(), 0);
+    }
+
+    void keys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("repeat");
+        QTest::addColumn<bool>("open");
+        QTest::addColumn<int>("action");
+        const int none = DisplayShellState::NoAction;
+        const int settings = DisplayShellState::OpenSettings;
+        const int fullscreen = DisplayShellState::ToggleFullscreen;
+        const int keypad = Qt::KeypadModifier;
+        QTest::newRow("menu key") << int(Qt::Key_Menu) << 0 << false << false << settings;
+        QTest::newRow("menu key, sheet open") << int(Qt::Key_Menu) << 0 << false << true << none;
+        QTest::newRow("enter pressed once") << int(Qt::Key_Return) << 0 << false << false << none;
+        QTest::newRow("enter held") << int(Qt::Key_Return) << 0 << true << false << settings;
+        QTest::newRow("enter held, sheet open") << int(Qt::Key_Return) << 0 << true << true << none;
+        QTest::newRow("keypad enter held") << int(Qt::Key_Enter) << keypad << true << false << none;
+        QTest::newRow("select held") << int(Qt::Key_Select) << 0 << true << false << settings;
+        QTest::newRow("F11") << int(Qt::Key_F11) << 0 << false << false << fullscreen;
+        QTest::newRow("F11 held repeats nothing") << int(Qt::Key_F11) << 0 << true << false << none;
+        QTest::newRow("S") << int(Qt::Key_S) << 0 << false << false << settings;
+        QTest::newRow("S with control") << int(Qt::Key_S) << int(Qt::ControlModifier) << false << false << settings;
+        QTest::newRow("other key") << int(Qt::Key_A) << 0 << false << false << none;
+    }
+
+    void keys()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, repeat);
+        QFETCH(bool, open);
+        QFETCH(int, action);
+        QCOMPARE(DisplayShellState::keyAction(key, modifiers, repeat, open), action);
     }
 
     void wideOrTall_data()

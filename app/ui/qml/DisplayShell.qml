@@ -13,6 +13,46 @@ Item {
     required property AdsService ads
 
     readonly property alias state: shellState
+    property bool settingsOpen: false
+
+    // Shows the settings sheet unless it is open already.
+    function openSettings() {
+        if (settingsOpen)
+            return
+        settingsOpen = true
+        const sheet = sheetComponent.createObject(shell, { strings: shellState.strings, addresses: shellState.addresses })
+        sheet.closed.connect(function () {
+            if (!shell)
+                return // the window itself is closing, and the sheet with it
+            shell.settingsOpen = false
+            sheet.destroy()
+            keys.forceActiveFocus()
+        })
+        sheet.open()
+    }
+
+    Component {
+        id: sheetComponent
+        SettingsSheet {
+            objectName: "settingsSheet"
+            settings: shell.settings
+        }
+    }
+
+    // Every key goes through here; the sheet, when open, has the focus instead.
+    Item {
+        id: keys
+        focus: true
+        Component.onCompleted: forceActiveFocus()
+        Keys.onPressed: function (event) {
+            const action = shellState.keyAction(event.key, event.modifiers, event.isAutoRepeat, shell.settingsOpen)
+            if (action === DisplayShellState.OpenSettings)
+                shell.openSettings()
+            else if (action === DisplayShellState.ToggleFullscreen)
+                shellState.toggleFullscreen()
+            event.accepted = action !== DisplayShellState.NoAction
+        }
+    }
 
     DisplayShellState {
         id: shellState
@@ -104,6 +144,19 @@ Item {
         function onChanged() { choose.restart() }
     }
     Component.onCompleted: switcher.show(shellState.screen)
+
+    // The hidden way in for a touch screen: a long press in the top-right corner.
+    // A short tap is handed on to whatever lies beneath.
+    MouseArea {
+        objectName: "settingsCorner"
+        width: 72
+        height: 72
+        anchors.top: parent.top
+        anchors.right: parent.right
+        propagateComposedEvents: true
+        onClicked: function (mouse) { mouse.accepted = false }
+        onPressAndHold: shell.openSettings()
+    }
 
     NoConnectionBadge {
         objectName: "noConnectionBadge"
