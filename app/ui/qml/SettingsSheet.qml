@@ -12,11 +12,23 @@ Dialog {
     property var strings
     property var addresses: []
 
+    // A popup does not take the window's theme from the item it was made in.
+    Material.theme: Material.Light
+    Material.primary: Theme.primary
+    Material.accent: Theme.primary
+    Material.background: Theme.surface
+    Material.foreground: Theme.onSurface
+
     modal: true
     anchors.centerIn: Overlay.overlay
     closePolicy: Popup.CloseOnEscape
     title: sheetState.strings.settingsTitle
     padding: 24
+
+    background: Rectangle {
+        color: Theme.surface
+        radius: 8
+    }
 
     SettingsSheetState {
         id: sheetState
@@ -27,12 +39,28 @@ Dialog {
     }
 
     footer: DialogButtonBox {
+        // Drawn here rather than by the style: the style's raised look needs
+        // shader effects, which the software renderer does not have.
         Button {
+            id: done
             objectName: "doneButton"
             text: sheetState.strings.done
-            highlighted: true
             enabled: !sheetState.saving
+            font.capitalization: Font.MixedCase
             onClicked: sheetState.save(nameField.text, welcomeField.text)
+            contentItem: Label {
+                text: done.text
+                font: done.font
+                color: Theme.onPrimary
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+            }
+            background: Rectangle {
+                implicitWidth: 96
+                implicitHeight: 40
+                radius: 20
+                color: done.enabled ? (done.down ? Theme.onPrimaryContainer : Theme.primary) : Theme.outline
+            }
         }
     }
 
@@ -69,11 +97,26 @@ Dialog {
                     }
                 }
                 Button {
+                    id: pairingButton
                     objectName: "pairingButton"
                     text: sheetState.pairingAction
-                    flat: true
-                    Material.foreground: Theme.primary
+                    font.capitalization: Font.MixedCase
                     onClicked: sheetState.runPairingAction()
+                    contentItem: Label {
+                        text: pairingButton.text
+                        font: pairingButton.font
+                        color: Theme.primary
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                    }
+                    background: Rectangle {
+                        implicitWidth: 96
+                        implicitHeight: 40
+                        radius: 20
+                        color: pairingButton.down ? Theme.secondaryContainer : "transparent"
+                        border.color: Theme.outline
+                        border.width: 1
+                    }
                 }
             }
             Item { implicitHeight: 8 }
@@ -144,9 +187,11 @@ Dialog {
             }
 
             SwitchDelegate {
+                id: fullscreenSwitch
                 objectName: "fullscreenSwitch"
                 Layout.fillWidth: true
                 leftPadding: 0
+                indicator: SwitchMark {}
                 checked: sheetState.fullscreen
                 contentItem: Column {
                     Label { text: sheetState.strings.fullscreen }
@@ -155,9 +200,11 @@ Dialog {
                 onToggled: sheetState.chooseFullscreen(checked)
             }
             SwitchDelegate {
+                id: autostartSwitch
                 objectName: "autostartSwitch"
                 Layout.fillWidth: true
                 leftPadding: 0
+                indicator: SwitchMark {}
                 text: sheetState.strings.autostart
                 checked: sheetState.autostart
                 onToggled: sheetState.chooseAutostart(checked)
