@@ -7,6 +7,10 @@
 #include <cstdio>
 #include <exception>
 
+#ifdef Q_OS_WIN
+#include "windows/windowshost.h"
+#endif
+
 Q_IMPORT_QML_PLUGIN(LumaroPlugin)
 
 namespace {
@@ -25,6 +29,9 @@ QCoro::Task<> start(Startup &startup)
 
 int main(int argc, char *argv[])
 {
+#ifdef Q_OS_WIN
+    lumaro::windows::attachConsole();
+#endif
     QGuiApplication app(argc, argv);
     QGuiApplication::setOrganizationName(QStringLiteral("Dunvale"));
     QGuiApplication::setApplicationName(QStringLiteral("Lumaro"));
@@ -33,6 +40,9 @@ int main(int argc, char *argv[])
     QQuickView window;
     window.setTitle(QStringLiteral("lumaro"));
     window.setGeometry(10, 10, 1280, 720);
+#ifdef Q_OS_WIN
+    lumaro::windows::keepWindowThemed(window);
+#endif
 
     Startup startup(window);
     // Started from the running loop, so that an early failure can end it.

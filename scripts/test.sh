@@ -2,4 +2,5 @@
 # Builds Lumaro and every test, then runs them all; exits non-zero on any failure.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
+bash scripts/check-windows.sh
 ctest --preset default
