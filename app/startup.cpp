@@ -1,12 +1,17 @@
 #include "startup.h"
 
 #include "platform/autostart.h"
+#include "platform/keepawake.h"
+#include "platform/windowhost.h"
 #include "services/adsservice.h"
 #include "services/displaycontroller.h"
 #include "services/displayserver.h"
+#include "services/guestmonitor.h"
 #include "services/settingsservice.h"
 
 #include <QCoreApplication>
+#include <QCoroTimer>
+#include <QTimer>
 #include <QQmlEngine>
 #include <QQuickStyle>
 #include <QQuickView>
@@ -30,6 +35,9 @@ QCoro::Task<> Startup::run()
     m_settings = co_await SettingsService::load(configFolder);
     m_ads = co_await AdsService::load(m_settings->preferences(), adsFolder);
     m_controller = std::make_unique<DisplayController>(*m_settings, *m_ads);
+    m_windowHost = std::make_unique<QtWindowHost>(m_window);
+    SettingsService &settings = *m_settings;
+    m_monitor = std::make_unique<GuestMonitor>(*m_windowHost, [&settings] { return settings.fullscreen(); });
 
     AdsService &ads = *m_ads;
     DisplayController &controller = *m_controller;
@@ -39,7 +47,7 @@ QCoro::Task<> Startup::run()
             .onPayload = [&controller](const DisplayPayload &payload) { controller.apply(payload); },
             .onLogo = [&ads](QString id, QByteArray image) { return ads.saveLocalLogo(std::move(id), std::move(image)); },
             .logoId = [&ads] { return ads.localLogoId(); },
-            .onFocus = [this] { return bringToFront(); },
+            .onFocus = [monitor = m_monitor.get()] { return monitor->bringToFront(); },
         },
         m_options.port);
     co_await m_server->start();
@@ -68,13 +76,26 @@ QCoro::Task<> Startup::run()
     m_window.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Lumaro/LumaroApp.qml")));
     if (m_window.status() == QQuickView::Error)
         throw std::runtime_error("the root screen could not be created");
-    m_window.show();
 }
 
-QCoro::Task<> Startup::bringToFront()
+QCoro::Task<> Startup::windowReady()
 {
-    m_window.show();
-    m_window.raise();
-    m_window.requestActivate();
-    co_return;
+    co_await m_monitor->place();
+    m_windowHost->show();
+    QTimer pause;
+    pause.setSingleShot(true);
+    pause.start(600);
+    co_await pause;
+    m_windowHost->setFullScreen(m_settings->fullscreen());
+    m_monitor->watch();
+}
+
+void Startup::followFullscreenSetting()
+{
+    // Only once the window is up; until then the window-ready step applies the setting.
+    if (!m_window.isVisible())
+        return;
+    const bool wanted = m_settings->fullscreen();
+    if (m_windowHost->isFullScreen() != wanted)
+        m_windowHost->setFullScreen(wanted);
 }

@@ -8,7 +8,9 @@
 class AdsService;
 class DisplayController;
 class DisplayServer;
+class GuestMonitor;
 class QQuickView;
+class QtWindowHost;
 class SettingsService;
 
 // Where the program keeps its files, and its port; the product's defaults when left empty.
@@ -31,12 +33,17 @@ public:
     QCoro::Task<> run();
 
 private:
-    QCoro::Task<> bringToFront();
+    // Places the window on the guests' monitor, shows it, then goes full screen.
+    QCoro::Task<> windowReady();
+    // Keeps the window's full screen equal to the setting.
+    void followFullscreenSetting();
 
     QQuickView &m_window;
     StartupOptions m_options;
     std::unique_ptr<SettingsService> m_settings;
     std::unique_ptr<AdsService> m_ads;
     std::unique_ptr<DisplayController> m_controller;
+    std::unique_ptr<QtWindowHost> m_windowHost;
+    std::unique_ptr<GuestMonitor> m_monitor;
     std::unique_ptr<DisplayServer> m_server;
 };

@@ -11,7 +11,8 @@ packages=(
   qt6-multimedia-dev qml6-module-qtmultimedia gstreamer1.0-plugins-good gstreamer1.0-libav
   gstreamer1.0-plugins-base gstreamer1.0-tools
   fonts-dejavu-core libgl-dev
-  iproute2 curl zbar-tools
+  g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64
+  iproute2 curl dbus zbar-tools
 )
 
 missing=()
