@@ -58,12 +58,20 @@ QCoro::Task<> Startup::run()
         co_return;
     }
 
-    QQuickStyle::setStyle(QStringLiteral("Material"));
     // At every start, so the system's entry always follows the setting.
     co_await applyWindowsAutostart(m_settings->autostart());
 
+    // The window starts plain: not full screen, maximised or minimised.
+    m_window.setWindowStates(m_window.windowStates()
+                             & ~(Qt::WindowFullScreen | Qt::WindowMaximized | Qt::WindowMinimized));
     m_window.setMinimumSize(QSize(480, 320));
     m_window.setTitle(QStringLiteral("Lumaro"));
+    windowReady();
+
+    QObject::connect(m_settings.get(), &SettingsService::changed, &m_window, [this] { followFullscreenSetting(); });
+    co_await keepDisplayAwake();
+
+    QQuickStyle::setStyle(QStringLiteral("Material"));
     m_window.setResizeMode(QQuickView::SizeRootObjectToView);
     // Qt 6.4 does not look in the resource folder newer versions use for modules.
     m_window.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
