@@ -2,6 +2,7 @@
 
 #include <QCoroTask>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -19,6 +20,9 @@ struct StartupOptions
     QString configFolder;
     QString adsFolder;
     quint16 port = 7428;
+    // The command line without the program's path. Handed over for completeness:
+    // there is no option to read, all settings live in the preferences store.
+    QStringList arguments;
 };
 
 // The module's entry: creates the long-lived services in their fixed order and

@@ -44,7 +44,9 @@ int main(int argc, char *argv[])
     lumaro::windows::keepWindowThemed(window);
 #endif
 
-    Startup startup(window);
+    StartupOptions options;
+    options.arguments = QCoreApplication::arguments().mid(1);
+    Startup startup(window, options);
     // Started from the running loop, so that an early failure can end it.
     QMetaObject::invokeMethod(&app, [&startup] { start(startup); }, Qt::QueuedConnection);
     return app.exec();

@@ -33,7 +33,11 @@ class TestStartup : public QObject
 
     StartupOptions options() const
     {
-        return { m_home.filePath(u"config"_s), m_home.filePath(u"ads"_s), 0 };
+        StartupOptions options;
+        options.configFolder = m_home.filePath(u"config"_s);
+        options.adsFolder = m_home.filePath(u"ads"_s);
+        options.port = 0;
+        return options;
     }
 
 private Q_SLOTS:
