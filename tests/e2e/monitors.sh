@@ -53,7 +53,8 @@ xrandr --addmode DUMMY1 guest
 plug() { xrandr --output DUMMY1 --mode guest --right-of DUMMY0; }
 plug
 
-export HOME=$work XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_RUNTIME_DIR=$work QT_QUICK_BACKEND=software
+export HOME=$work XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_RUNTIME_DIR=$work
+export QT_QPA_PLATFORM=xcb QT_QUICK_BACKEND=software
 "$program" >"$work/lumaro.log" 2>&1 &
 lumaro=$!
 
