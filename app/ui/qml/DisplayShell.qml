@@ -12,7 +12,6 @@ Item {
     required property DisplayServer server
     required property AdsService ads
 
-    readonly property alias state: shellState
     property bool settingsOpen: false
 
     // Shows the settings sheet unless it is open already.
