@@ -6,6 +6,7 @@
 #include "services/displaycontroller.h"
 #include "services/displayserver.h"
 #include "services/settingsservice.h"
+#include "startdetached.h"
 
 DisplayShellState::DisplayShellState(QObject *parent)
     : QObject(parent)
@@ -166,12 +167,7 @@ void DisplayShellState::toggleFullscreen()
 {
     if (!m_settings)
         return;
-    [](QPointer<SettingsService> settings) -> QCoro::Task<> {
-        try {
-            co_await settings->update({ .fullscreen = !settings->fullscreen() });
-        } catch (...) {
-        }
-    }(m_settings);
+    startDetached(m_settings->update({ .fullscreen = !m_settings->fullscreen() }));
 }
 
 void DisplayShellState::refreshAddresses()

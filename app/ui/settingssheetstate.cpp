@@ -2,24 +2,9 @@
 
 #include "platform/autostart.h"
 #include "services/settingsservice.h"
+#include "startdetached.h"
 
 #include <cmath>
-
-namespace {
-
-// Writes from the sheet run on their own; a failure leaves the stored value,
-// which the controls go on showing.
-void start(QCoro::Task<> task)
-{
-    [](QCoro::Task<> task) -> QCoro::Task<> {
-        try {
-            co_await std::move(task);
-        } catch (...) {
-        }
-    }(std::move(task));
-}
-
-} // namespace
 
 const QList<quint32> &SettingsSheetState::colors()
 {
@@ -144,26 +129,26 @@ void SettingsSheetState::runPairingAction()
 {
     if (!m_settings)
         return;
-    start(isBound() ? m_settings->unbind() : m_settings->regenerateKey());
+    startDetached(isBound() ? m_settings->unbind() : m_settings->regenerateKey());
 }
 
 void SettingsSheetState::chooseColor(int index)
 {
     if (m_settings && index >= 0 && index < colors().size())
-        start(m_settings->update({ .accentColor = colors().at(index) }));
+        startDetached(m_settings->update({ .accentColor = colors().at(index) }));
 }
 
 void SettingsSheetState::choosePaidSeconds(qreal value)
 {
     const int seconds = std::clamp(int(std::lround(value)), 3, 30);
     if (m_settings && seconds != m_settings->paidSeconds())
-        start(m_settings->update({ .paidSeconds = seconds }));
+        startDetached(m_settings->update({ .paidSeconds = seconds }));
 }
 
 void SettingsSheetState::chooseFullscreen(bool on)
 {
     if (m_settings)
-        start(m_settings->update({ .fullscreen = on }));
+        startDetached(m_settings->update({ .fullscreen = on }));
 }
 
 void SettingsSheetState::chooseAutostart(bool on)

@@ -1,5 +1,6 @@
 #include "i18n/languagestrings.h"
 #include "models/displaypayload.h"
+#include "support/finditem.h"
 
 #include <QDir>
 #include <QImage>
@@ -18,6 +19,7 @@
 Q_IMPORT_QML_PLUGIN(LumaroPlugin)
 
 using namespace Qt::StringLiterals;
+using testsupport::findItem;
 
 namespace {
 
@@ -125,21 +127,9 @@ class TestScreens : public QObject
         }
     }
 
-    // Searches the visual tree: items that a Repeater or a list made have no QObject parent there.
-    static QQuickItem *find(QQuickItem *root, const QString &name)
-    {
-        for (QQuickItem *child : root->childItems()) {
-            if (child->objectName() == name)
-                return child;
-            if (QQuickItem *found = find(child, name))
-                return found;
-        }
-        return nullptr;
-    }
-
     QString textOf(QQuickItem *root, const char *name)
     {
-        QQuickItem *item = find(root, QString::fromLatin1(name));
+        QQuickItem *item = findItem(root, QString::fromLatin1(name));
         return item ? item->property("text").toString() : u"(missing)"_s;
     }
 
@@ -261,7 +251,7 @@ private Q_SLOTS:
             QCOMPARE(textOf(root, "orderNumber"), strings.orderNo + order.number);
             QVERIFY(textOf(root, "totalAmount").contains(currency));
             QCOMPARE(root->findChild<QQuickItem *>(u"clientBadge"_s)->isVisible(), client);
-            QCOMPARE(find(root, u"totalsRow0"_s) != nullptr, extras);
+            QCOMPARE(findItem(root, u"totalsRow0"_s) != nullptr, extras);
             checkInside(root, size);
             delete root;
         }

@@ -3,6 +3,7 @@
 #include "services/displayserver.h"
 #include "services/settingsservice.h"
 #include "support/await.h"
+#include "support/finditem.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -35,17 +36,6 @@ DisplayPayload push(DisplayState state, int lines = 1, QString lang = {})
     return payload;
 }
 
-QQuickItem *find(QQuickItem *root, const QString &name)
-{
-    for (QQuickItem *child : root->childItems()) {
-        if (child->objectName() == name)
-            return child;
-        if (QQuickItem *found = find(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
 } // namespace
 
 // The whole root screen with the real services behind it, as the program runs it.
@@ -63,7 +53,7 @@ class TestShell : public QObject
 
     QQuickItem *screen(const char *identity)
     {
-        return find(m_view->rootObject(), QString::fromLatin1(identity) + u"Screen"_s);
+        return findItem(m_view->rootObject(), QString::fromLatin1(identity) + u"Screen"_s);
     }
 
 private Q_SLOTS:
@@ -102,7 +92,7 @@ private Q_SLOTS:
     QQuickItem *openSheet()
     {
         QQuickItem *overlay = m_view->contentItem();
-        QQuickItem *heading = find(overlay, u"pairingHeading"_s);
+        QQuickItem *heading = findItem(overlay, u"pairingHeading"_s);
         return heading && heading->isVisible() ? heading : nullptr;
     }
 
@@ -117,7 +107,7 @@ private Q_SLOTS:
         return count;
     }
 
-    QQuickItem *control(const char *name) { return find(m_view->contentItem(), QString::fromLatin1(name)); }
+    QQuickItem *control(const char *name) { return findItem(m_view->contentItem(), QString::fromLatin1(name)); }
 
     void click(QQuickItem *item)
     {
@@ -165,7 +155,7 @@ private Q_SLOTS:
         component.setData("import QtQuick\nMouseArea { property int taps: 0; onClicked: taps++ }", QUrl());
         auto *beneath = qobject_cast<QQuickItem *>(component.create());
         QVERIFY(beneath);
-        beneath->setParentItem(find(m_view->rootObject(), u"switcher"_s));
+        beneath->setParentItem(findItem(m_view->rootObject(), u"switcher"_s));
         beneath->setSize(QSizeF(1280, 720));
         const QPoint corner(1280 - 30, 30);
 
@@ -264,9 +254,9 @@ private Q_SLOTS:
     void startsOnTheWelcomeScreenWithThePairingCard()
     {
         QTRY_VERIFY(screen("idle"));
-        QVERIFY(find(screen("idle"), u"pairingCard"_s)->isVisible());
-        QCOMPARE(find(screen("idle"), u"pairingCode"_s)->property("text").toString(), m_settings->pairingKey());
-        QVERIFY(!find(m_view->rootObject(), u"noConnectionBadge"_s)->isVisible());
+        QVERIFY(findItem(screen("idle"), u"pairingCard"_s)->isVisible());
+        QCOMPARE(findItem(screen("idle"), u"pairingCode"_s)->property("text").toString(), m_settings->pairingKey());
+        QVERIFY(!findItem(m_view->rootObject(), u"noConnectionBadge"_s)->isVisible());
     }
 
     void crossFadesToANewScreenAndKeepsTheSameOne()
@@ -280,13 +270,13 @@ private Q_SLOTS:
         QVERIFY(idle);
         QTRY_COMPARE(order->opacity(), 1.0);
         QTRY_VERIFY(!idle);
-        QCOMPARE(find(order, u"orderTitle"_s)->property("text").toString(), u"Ваш заказ"_s);
+        QCOMPARE(findItem(order, u"orderTitle"_s)->property("text").toString(), u"Ваш заказ"_s);
 
         // The same screen follows the next push in place.
         m_controller->apply(push(DisplayState::order, 3, u"ru"_s));
         QTest::qWait(50);
         QCOMPARE(screen("order"), order.data());
-        QCOMPARE(find(order, u"totalAmount"_s)->property("text").toString(), u"6.00"_s);
+        QCOMPARE(findItem(order, u"totalAmount"_s)->property("text").toString(), u"6.00"_s);
     }
 
     void paidThenBackToIdle()
@@ -299,13 +289,13 @@ private Q_SLOTS:
 
     void badgeWhenBoundAndSilent()
     {
-        QQuickItem *badge = find(m_view->rootObject(), u"noConnectionBadge"_s);
+        QQuickItem *badge = findItem(m_view->rootObject(), u"noConnectionBadge"_s);
         await(m_settings->bind(PosSource { u"a"_s, u"1"_s }));
         QTRY_VERIFY(badge->isVisible());
-        QCOMPARE(find(badge, u"noConnectionText"_s)->property("text").toString(), u"No connection to the POS"_s);
+        QCOMPARE(findItem(badge, u"noConnectionText"_s)->property("text").toString(), u"No connection to the POS"_s);
         m_controller->apply(push(DisplayState::idle));
         QTRY_VERIFY(!badge->isVisible());
-        QTRY_VERIFY(!find(screen("idle"), u"pairingCard"_s)->isVisible());
+        QTRY_VERIFY(!findItem(screen("idle"), u"pairingCard"_s)->isVisible());
     }
 };
 

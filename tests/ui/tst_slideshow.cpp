@@ -17,6 +17,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include "support/finditem.h"
 #include <QVideoFrame>
 #include <QVideoSink>
 
@@ -25,20 +27,10 @@
 Q_IMPORT_QML_PLUGIN(LumaroPlugin)
 
 using namespace Qt::StringLiterals;
+using testsupport::findItem;
 using namespace std::chrono_literals;
 
 namespace {
-
-QQuickItem *find(QQuickItem *root, const QString &name)
-{
-    for (QQuickItem *child : root->childItems()) {
-        if (child->objectName() == name)
-            return child;
-        if (QQuickItem *found = find(child, name))
-            return found;
-    }
-    return nullptr;
-}
 
 // The Image a held image layer shows now, once it has its picture.
 QQuickItem *decoded(QQuickItem *layer)
@@ -319,11 +311,11 @@ private Q_SLOTS:
         m_holder.items = { image(u"a.png"_s) };
         QQuickItem *view = load({ 1920, 1080 }, 8);
         QVERIFY(view);
-        QQuickItem *slide = find(view, u"adSlide"_s);
+        QQuickItem *slide = findItem(view, u"adSlide"_s);
         QVERIFY(slide);
         QQuickItem *wash = nullptr, *fitted = nullptr;
-        QTRY_VERIFY((wash = decoded(find(slide, u"adWash"_s))));
-        QTRY_VERIFY((fitted = decoded(find(slide, u"adImage"_s))));
+        QTRY_VERIFY((wash = decoded(findItem(slide, u"adWash"_s))));
+        QTRY_VERIFY((fitted = decoded(findItem(slide, u"adImage"_s))));
 
         // Decoded small: the wash 32 pixels wide, the picture no bigger than it is shown.
         QCOMPARE(wash->implicitWidth(), 32.0);
@@ -351,9 +343,9 @@ private Q_SLOTS:
 
         // A new size decodes again; the old picture stays until the new one is there.
         view->setSize({ 800, 600 });
-        QCOMPARE(decoded(find(slide, u"adImage"_s)), fitted);
-        QTRY_VERIFY(decoded(find(slide, u"adImage"_s)) != fitted);
-        QCOMPARE(decoded(find(slide, u"adImage"_s))->implicitWidth(), 800.0);
+        QCOMPARE(decoded(findItem(slide, u"adImage"_s)), fitted);
+        QTRY_VERIFY(decoded(findItem(slide, u"adImage"_s)) != fitted);
+        QCOMPARE(decoded(findItem(slide, u"adImage"_s))->implicitWidth(), 800.0);
     }
 
     void newKeyCrossFadesOneEntryStaysInPlace()
@@ -363,7 +355,7 @@ private Q_SLOTS:
         QVERIFY(view);
         auto *show = view->findChild<Slideshow *>();
         QVERIFY(show);
-        QPointer<QQuickItem> slide = find(view, u"adSlide"_s);
+        QPointer<QQuickItem> slide = findItem(view, u"adSlide"_s);
         QVERIFY(slide);
         QCOMPARE(slide->opacity(), 1.0);
 
@@ -371,8 +363,8 @@ private Q_SLOTS:
         show->setSecondLength(10ms);
         show->next();
         show->next();
-        QCOMPARE(find(view, u"adSlide"_s), slide.data());
-        QVERIFY(!find(view, u"adSlideLeaving"_s));
+        QCOMPARE(findItem(view, u"adSlide"_s), slide.data());
+        QVERIFY(!findItem(view, u"adSlideLeaving"_s));
 
         // A new entry restarts the list, and a new key fades the old slide out.
         show->setSecondLength(1000ms);
@@ -380,10 +372,10 @@ private Q_SLOTS:
         Q_EMIT m_holder.changed();
         QCOMPARE(show->count(), 2);
         QCOMPARE(show->slideKey(), u"https://cdn.test/a.png#0"_s);
-        QQuickItem *next = find(view, u"adSlide"_s);
+        QQuickItem *next = findItem(view, u"adSlide"_s);
         QVERIFY(next && next != slide);
         QVERIFY(next->opacity() < 1.0);
-        QCOMPARE(find(view, u"adSlideLeaving"_s), slide.data());
+        QCOMPARE(findItem(view, u"adSlideLeaving"_s), slide.data());
         QTRY_COMPARE(next->opacity(), 1.0);
         QTRY_VERIFY(!slide);
     }
@@ -395,10 +387,10 @@ private Q_SLOTS:
         QQuickItem *view = load({ 800, 600 }, 8);
         QVERIFY(view);
         auto *show = view->findChild<Slideshow *>();
-        QQuickItem *slide = find(view, u"adSlide"_s);
-        QQuickItem *surface = find(slide, u"adVideo"_s);
+        QQuickItem *slide = findItem(view, u"adSlide"_s);
+        QQuickItem *surface = findItem(slide, u"adVideo"_s);
         QVERIFY(!surface->isVisible());
-        QVERIFY(!find(slide, u"adImage"_s)->isVisible());
+        QVERIFY(!findItem(slide, u"adImage"_s)->isVisible());
         QCOMPARE(show->player()->videoOutput(), surface);
         QTRY_VERIFY_WITH_TIMEOUT(surface->isVisible(), 5000);
         // Frames reach the surface (the software renderer used by tests cannot draw them).
@@ -412,7 +404,7 @@ private Q_SLOTS:
         connect(surface, &QQuickItem::visibleChanged, this, [&] { shown << surface->isVisible(); });
         QMediaPlayer *first = show->player();
         QTRY_VERIFY_WITH_TIMEOUT(show->player() != first, 8000);
-        QCOMPARE(find(view, u"adSlide"_s), slide);
+        QCOMPARE(findItem(view, u"adSlide"_s), slide);
         QCOMPARE(show->player()->videoOutput(), surface);
         QTRY_COMPARE_WITH_TIMEOUT(shown, (QList<bool> { false, true }), 5000);
     }
@@ -422,7 +414,7 @@ private Q_SLOTS:
         m_holder.items = {};
         QQuickItem *view = load({ 800, 600 }, 8);
         QVERIFY(view);
-        QVERIFY(!find(view, u"adSlide"_s));
+        QVERIFY(!findItem(view, u"adSlide"_s));
         QTest::qWait(50);
         const QImage frame = m_view->grabWindow();
         QCOMPARE(frame.pixelColor(400, 300), QColor(Qt::white));
