@@ -10,6 +10,7 @@
 #include <QCoroTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 using nlohmann::json;
 using namespace Qt::StringLiterals;
@@ -96,6 +97,10 @@ QCoro::Task<std::unique_ptr<MediaServer>> startServing(const Options &options, c
 
 QCoro::Task<int> serveAds(const Options &options, Display &display, const Scene &scene)
 {
+    if (!QFileInfo(options.serveFolder).isDir()) {
+        warn(u"%1 is not a folder."_s.arg(QDir::toNativeSeparators(options.serveFolder)));
+        co_return unusable;
+    }
     const QStringList files = MediaServer::mediaIn(options.serveFolder);
     if (files.isEmpty()) {
         warn(u"%1 holds no pictures or videos (png, jpg, webp, gif, bmp, mp4, m4v, mov, webm, mkv)."_s
