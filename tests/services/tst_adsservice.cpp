@@ -462,7 +462,7 @@ private Q_SLOTS:
         await(ads->update({url}, 8));
         QVERIFY(!QFile::exists(file));
         QCOMPARE(ads->items(), QList<AdItem>());
-        QCOMPARE(QFileInfo(file + u".part"_s).size(), 1000);
+        QVERIFY(!QFile::exists(file + u".part"_s));
 
         Answer whole;
         whole.body = cut.body;
