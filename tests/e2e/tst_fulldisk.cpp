@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -221,6 +222,9 @@ private Q_SLOTS:
         QCOMPARE(answer.body, QByteArray(R"({"error":"internal"})"));
         QCOMPARE(push("/v1/state?account=b&tablet=2", R"({"state":"idle"})").status, 500);
         QVERIFY(serving());
+        // The failed writes left nothing half-written beside the settings.
+        QCOMPARE(QDir(QFileInfo(display.settingsFile()).path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList { u"settings.ini"_s });
 
         disk.makeRoom();
         QCOMPARE(pushState(R"({"state":"idle","lang":"uk"})").status, 200);
