@@ -119,12 +119,16 @@ private:
     void onFinished()
     {
         m_timer.stop();
+        bool done = false;
         if (m_accepted && !m_rejected && m_reply->error() == QNetworkReply::NoError) {
             onData();
-            if (!m_rejected)
-                commit();
+            done = !m_rejected && commit();
         }
-        if (m_part.isOpen())
+        // Nothing resumes a broken download, and on a full disk its part would
+        // keep the room that the settings and the other downloads need.
+        if (m_accepted && !done)
+            m_part.remove();
+        else if (m_part.isOpen())
             m_part.close();
         QMetaObject::invokeMethod(this, &Transfer::ended, Qt::QueuedConnection);
     }
@@ -136,20 +140,20 @@ private:
         m_part.close();
         if (m_part.error() != QFileDevice::NoError)
             return false;
-        std::error_code error;
-        std::filesystem::rename(m_part.fileName().toStdU16String(), m_target.toStdU16String(), error);
-        if (error)
-            return false;
-        // The marker describes the file now in place, so an old one goes.
+        // The marker is settled before the file moves into place, so a file in
+        // place is never without the marker it needs, whenever the program stops.
         const QString marker = m_target + QStringLiteral(".video");
         if (m_video) {
             QFile file(marker);
-            if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-                file.close();
-        } else if (QFile::exists(marker)) {
-            QFile::remove(marker);
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                return false;
+            file.close();
+        } else if (QFile::exists(marker) && !QFile::remove(marker)) {
+            return false;
         }
-        return true;
+        std::error_code error;
+        std::filesystem::rename(m_part.fileName().toStdU16String(), m_target.toStdU16String(), error);
+        return !error;
     }
 
     QString m_target;

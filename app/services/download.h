@@ -28,8 +28,8 @@ class Downloader : public QObject
 public:
     explicit Downloader(DownloadLimits limits, QObject *parent = nullptr);
 
-    // Never throws: a failure leaves the target as it was (a ".part" file may
-    // stay behind until the next download of the same target overwrites it).
+    // Never throws: a failure leaves the target as it was and removes the
+    // ".part" file that it wrote.
     // Two fetches of one target run one after the other, never into one file.
     QCoro::Task<> fetch(QString link, QString target);
 

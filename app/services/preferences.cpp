@@ -1,16 +1,29 @@
 #include "preferences.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <filesystem>
 
 namespace {
+
+// A writer killed between creating the lock and writing its process id into it
+// leaves the lock empty, and Qt takes an empty lock over only after 30 seconds:
+// the first write after a restart would hold the whole program up that long.
+// A live writer keeps its lock empty for an instant only.
+void removeEmptyLock(const QString &fileName)
+{
+    const QFileInfo lock(fileName + QStringLiteral(".lock"));
+    if (lock.isFile() && lock.size() == 0)
+        QFile::remove(lock.filePath());
+}
 
 // A file with damaged lines leaves QSettings in a lasting error state that would
 // hide later write failures. Its readable values move to a clean file; the
 // damaged one stays beside it for whoever wants to look.
 std::unique_ptr<QSettings> openStore(const QString &fileName)
 {
+    removeEmptyLock(fileName);
     auto store = std::make_unique<QSettings>(fileName, QSettings::IniFormat);
     if (store->status() == QSettings::NoError)
         return store;

@@ -173,14 +173,18 @@ void SettingsSheetState::save(const QString &name, const QString &welcome)
     Q_EMIT changed();
     [](QPointer<SettingsSheetState> self, QPointer<SettingsService> settings, QString name,
        QString welcome) -> QCoro::Task<> {
+        bool stored = false;
         try {
             co_await settings->update({ .displayName = name, .welcomeTitle = welcome });
+            stored = true;
         } catch (...) {
         }
         if (!self)
             co_return;
         self->m_saving = false;
         Q_EMIT self->changed();
-        Q_EMIT self->saved();
+        // Texts that could not be stored stay in the open sheet, for another Done.
+        if (stored)
+            Q_EMIT self->saved();
     }(this, m_settings, name, welcome);
 }

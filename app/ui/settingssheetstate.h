@@ -75,8 +75,8 @@ public:
     Q_INVOKABLE void choosePaidSeconds(qreal value);
     Q_INVOKABLE void chooseFullscreen(bool on);
     Q_INVOKABLE void chooseAutostart(bool on);
-    // Done: stores both texts, then asks the sheet to close. A second Done while
-    // the first save runs does nothing.
+    // Done: stores both texts, then asks the sheet to close; when they cannot be
+    // stored, the sheet stays open. A second Done while the first save runs does nothing.
     Q_INVOKABLE void save(const QString &name, const QString &welcome);
 
 Q_SIGNALS:

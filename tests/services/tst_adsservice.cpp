@@ -462,7 +462,7 @@ private Q_SLOTS:
         await(ads->update({url}, 8));
         QVERIFY(!QFile::exists(file));
         QCOMPARE(ads->items(), QList<AdItem>());
-        QCOMPARE(QFileInfo(file + u".part"_s).size(), 1000);
+        QVERIFY(!QFile::exists(file + u".part"_s));
 
         Answer whole;
         whole.body = cut.body;
@@ -472,6 +472,30 @@ private Q_SLOTS:
         QCOMPARE(readFile(file), whole.body);
         QVERIFY(!QFile::exists(file + u".part"_s));
         QCOMPARE(ads->items().size(), 1);
+    }
+
+    // A video is only ever in place with its marker: when the marker cannot be
+    // written, the file is not kept (it would show as a still picture for good).
+    void videoWithoutItsMarkerIsNotKept()
+    {
+        Answer clip;
+        clip.contentType = "video/mp4";
+        clip.body = "moving";
+        m_http->serve(u"/clip"_s, clip);
+        const QString url = link(u"/clip"_s);
+        const QString file = inFolder(cacheName(url));
+
+        auto ads = load();
+        QVERIFY(QDir().mkpath(file + u".video"_s)); // a marker that cannot be made
+        await(ads->update({url}, 8));
+        QVERIFY(!QFile::exists(file));
+        QVERIFY(!QFile::exists(file + u".part"_s));
+        QCOMPARE(ads->items(), QList<AdItem>());
+
+        QVERIFY(QDir(file + u".video"_s).removeRecursively());
+        await(ads->update({url}, 8));
+        QCOMPARE(ads->items(), (QList<AdItem>{{url, file, true}}));
+        QVERIFY(QFileInfo(file + u".video"_s).isFile());
     }
 
     // The body reaches the disk while it arrives, and the header limit does not

@@ -308,9 +308,9 @@ private Q_SLOTS:
         for (int round = 0; round < 12; ++round) {
             QProcess writer;
             writer.start(QStringLiteral(SETTINGS_WRITER), { folder() });
-            // A kill can leave QSettings' lock file empty, and an empty lock is only
-            // taken over as stale after 30 seconds: the next writer may wait that long.
-            QVERIFY(writer.waitForReadyRead(45000));
+            // A kill can leave QSettings' lock file empty; the next writer clears it
+            // at once rather than waiting 30 seconds for it to count as stale.
+            QVERIFY(writer.waitForReadyRead(10000));
             QTest::qWait(QRandomGenerator::global()->bounded(5, 60));
             writer.kill();
             QVERIFY(writer.waitForFinished(10000));
