@@ -26,7 +26,6 @@ case $target in
   fuzz_request_body|fuzz_logo_body) dict=(-dict=fuzz/json.dict) ;;
 esac
 
-export LSAN_OPTIONS=suppressions=$PWD/fuzz/lsan.supp
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 exec "build-fuzz/fuzz/$target" -max_total_time="$seconds" -print_final_stats=1 \
   -artifact_prefix="$work/" "${dict[@]}" "$@" "$work/corpus" "fuzz/corpus/$target"
