@@ -12,6 +12,7 @@ packages=(
   gstreamer1.0-plugins-base gstreamer1.0-tools
   fonts-dejavu-core libgl-dev
   g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64
+  clang libclang-rt-14-dev
   iproute2 curl dbus xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils x11-utils xdotool zbar-tools
 )
 

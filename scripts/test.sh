@@ -4,3 +4,8 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 bash scripts/check-windows.sh
 ctest --preset default
+
+# The fuzz targets, built apart with clang, replay their saved corpus.
+[ -f build-fuzz/build.ninja ] || cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz
+ctest --preset fuzz

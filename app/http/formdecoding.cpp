@@ -27,3 +27,10 @@ std::optional<QByteArray> formField(QByteArrayView form, QByteArrayView name)
     }
     return std::nullopt;
 }
+
+QString queryParam(QByteArrayView query, QByteArrayView name)
+{
+    const QString value = QString::fromUtf8(formField(query, name).value_or(QByteArray()));
+    const qsizetype question = value.indexOf(u'?');
+    return question < 0 ? value : value.left(question);
+}

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QString>
 
 #include <optional>
 
@@ -9,3 +10,7 @@
 // text (a query string or a form body): "+" reads as a space and percent-escapes
 // are decoded to bytes. None when there is no such field.
 std::optional<QByteArray> formField(QByteArrayView form, QByteArrayView name);
+
+// A query parameter as text, "" when absent, cut at its first "?": a link with a
+// second "?" after the value still yields the value alone.
+QString queryParam(QByteArrayView query, QByteArrayView name);

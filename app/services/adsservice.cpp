@@ -1,12 +1,13 @@
 #include "adsservice.h"
 
+#include "medianames.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QScopeGuard>
 #include <QSet>
 #include <QStandardPaths>
-#include <QUrl>
 
 #include <algorithm>
 
@@ -32,32 +33,6 @@ QString nameOf(const QString &path)
 bool isFile(const QString &path)
 {
     return !path.isEmpty() && QFileInfo(path).isFile();
-}
-
-bool isAsciiAlnum(QChar c)
-{
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
-}
-
-// An uploaded logo's id becomes part of a file name, so only this form is taken.
-bool isLocalId(const QString &id)
-{
-    if (id.isEmpty() || id.size() > 32)
-        return false;
-    return std::all_of(id.begin(), id.end(),
-                       [](QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9'); });
-}
-
-// FNV-1a, 64 bits: the same number for the same link on every run and platform,
-// which std::hash and qHash do not promise.
-quint64 stableHash(const QByteArray &bytes)
-{
-    quint64 hash = 14695981039346656037ULL;
-    for (const char byte : bytes) {
-        hash ^= static_cast<quint8>(byte);
-        hash *= 1099511628211ULL;
-    }
-    return hash;
 }
 
 QStringList storedList(const QVariant &value)
@@ -163,38 +138,10 @@ void AdsService::restore()
     m_items = readyItems();
 }
 
-QString AdsService::ext(const QString &link)
-{
-    // Only the last path segment counts, and only a short run of letters and
-    // digits: the extension becomes part of a file name in the ads folder.
-    const QUrl url(link);
-    if (!url.isValid())
-        return {};
-    const QString path = url.path(QUrl::FullyEncoded);
-    const QString segment = path.mid(path.lastIndexOf(u'/') + 1);
-    const qsizetype dot = segment.lastIndexOf(u'.');
-    if (dot < 0)
-        return {};
-    const QString extension = segment.mid(dot + 1);
-    if (extension.isEmpty() || extension.size() > 8
-        || !std::all_of(extension.begin(), extension.end(), isAsciiAlnum))
-        return {};
-    return extension.toLower();
-}
-
 QString AdsService::cachedFile(const QString &link) const
 {
-    // An empty link would name the folder itself.
-    if (link.isEmpty())
-        return {};
-    QString name = QString::fromLatin1(link.toUtf8().toBase64(QByteArray::Base64UrlEncoding
-                                                              | QByteArray::OmitTrailingEquals));
-    if (name.size() > 80)
-        name = name.right(80);
-    const QString extension = ext(link);
-    if (!extension.isEmpty())
-        name += u'.' + extension;
-    return m_folder + u'/' + name;
+    const QString name = cacheFileName(link);
+    return name.isEmpty() ? QString() : m_folder + u'/' + name;
 }
 
 bool AdsService::isVideo(const QString &link) const
@@ -203,7 +150,7 @@ bool AdsService::isVideo(const QString &link) const
         QStringLiteral("mp4"), QStringLiteral("mov"), QStringLiteral("m4v"),
         QStringLiteral("webm"), QStringLiteral("mkv"),
     };
-    return videoExtensions.contains(ext(link)) || isFile(cachedFile(link) + kVideo);
+    return videoExtensions.contains(linkExtension(link)) || isFile(cachedFile(link) + kVideo);
 }
 
 QList<AdItem> AdsService::readyItems() const
@@ -298,17 +245,8 @@ void AdsService::cleanUp()
 
 QString AdsService::logoFileFor(const QString &source) const
 {
-    if (source.isEmpty())
-        return {};
-    if (source.startsWith(kLocalPrefix)) {
-        const QString id = source.mid(kLocalPrefix.size());
-        return isLocalId(id) ? m_folder + u'/' + kLogoPrefix + QStringLiteral("local_") + id : QString();
-    }
-    QString name = kLogoPrefix + QString::number(stableHash(source.toUtf8()));
-    const QString extension = ext(source);
-    if (!extension.isEmpty())
-        name += u'.' + extension;
-    return m_folder + u'/' + name;
+    const QString name = logoFileName(source);
+    return name.isEmpty() ? QString() : m_folder + u'/' + name;
 }
 
 QCoro::Task<> AdsService::updateLogo(QString source)

@@ -89,7 +89,6 @@ private:
     void cleanUp();
     QList<AdItem> readyItems() const;
     QString cachedFile(const QString &link) const;
-    static QString ext(const QString &link);
     bool isVideo(const QString &link) const;
     QString logoFileFor(const QString &source) const;
     void useLogo(const QString &source, const QString &file);

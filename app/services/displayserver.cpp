@@ -3,6 +3,7 @@
 #include "http/formdecoding.h"
 #include "http/httpserver.h"
 #include "models/formaterror.h"
+#include "requestbody.h"
 #include "settingsservice.h"
 
 #include <QCoroNetworkReply>
@@ -10,8 +11,6 @@
 #include <QNetworkInterface>
 #include <QNetworkProxy>
 #include <QNetworkReply>
-#include <QRegularExpression>
-#include <QStringDecoder>
 
 using nlohmann::json;
 using nlohmann::ordered_json;
@@ -19,45 +18,6 @@ using nlohmann::ordered_json;
 namespace {
 
 constexpr auto appId = "orbeck-lumaro";
-constexpr qsizetype maxLogoBytes = 2 * 1024 * 1024;
-// Far deeper than any till sends, and shallow enough that nothing recursive
-// over the value can exhaust the stack.
-constexpr std::size_t maxJsonDepth = 256;
-
-bool isValidUtf8(const QByteArray &bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    (void)decoder.decode(bytes);
-    return !decoder.hasError();
-}
-
-std::optional<json> parseJson(std::string_view text)
-{
-    const json::parser_callback_t depthGuard = [](int depth, json::parse_event_t, json &) {
-        if (std::size_t(depth) > maxJsonDepth)
-            throw FormatError("nesting too deep");
-        return true;
-    };
-    try {
-        json value = json::parse(text, depthGuard, false);
-        if (value.is_discarded())
-            return std::nullopt;
-        return value;
-    } catch (const FormatError &) {
-        return std::nullopt;
-    }
-}
-
-// The text form of a member, "" when it is absent or null.
-QString textOf(const json &object, const char *name)
-{
-    const auto it = object.find(name);
-    if (it == object.end() || it->is_null())
-        return {};
-    if (it->is_string())
-        return QString::fromStdString(it->get<std::string>());
-    return QString::fromStdString(it->dump());
-}
 
 bool isLoopback(const QHostAddress &peer)
 {
@@ -172,34 +132,6 @@ QCoro::Task<HttpResponse> DisplayServer::handle(HttpRequest request)
     }
 }
 
-json DisplayServer::decodeBody(const QByteArray &body)
-{
-    if (!isValidUtf8(body))
-        throw FormatError("body is not UTF-8");
-
-    json value;
-    if (auto parsed = parseJson(std::string_view(body.constData(), size_t(body.size())))) {
-        value = std::move(*parsed);
-        if (value.is_object()) {
-            const auto payload = value.find("payload");
-            if (payload != value.end() && !payload->is_null())
-                value = json(*payload);
-        }
-    } else if (const auto field = formField(body, "payload")) {
-        value = field->toStdString();
-    }
-
-    if (value.is_string()) {
-        auto parsed = parseJson(value.get_ref<const std::string &>());
-        if (!parsed)
-            throw FormatError("payload is not JSON");
-        value = std::move(*parsed);
-    }
-    if (!value.is_object())
-        throw FormatError("payload is not an object");
-    return value;
-}
-
 QCoro::Task<HttpResponse> DisplayServer::info(HttpRequest request)
 {
     if (const auto refusal = authorize(request))
@@ -233,27 +165,12 @@ QCoro::Task<HttpResponse> DisplayServer::logo(HttpRequest request)
     if (const auto refusal = authorize(request))
         co_return refuse(*refusal);
 
-    static const QRegularExpression validId(QStringLiteral("^[a-z0-9]{1,32}$"));
-    QString id;
-    QByteArray image;
-    try {
-        const json body = decodeBody(request.body);
-        id = textOf(body, "id");
-        QByteArray data = textOf(body, "data").toUtf8();
-        data = data.mid(data.indexOf(',') + 1); // a data link may come whole
-        data.replace(' ', '+');                 // a form body turns "+" into spaces
-        auto decoded = QByteArray::fromBase64Encoding(data, QByteArray::AbortOnBase64DecodingErrors);
-        if (!decoded)
-            throw FormatError("data is not base64");
-        image = std::move(*decoded);
-    } catch (const FormatError &) {
-        co_return send(400, ordered_json { { "error", "bad_payload" } });
-    }
-    if (!validId.match(id).hasMatch() || image.isEmpty() || image.size() > maxLogoBytes || !isImage(image))
+    const auto upload = decodeLogo(request.body);
+    if (!upload)
         co_return send(400, ordered_json { { "error", "bad_payload" } });
 
-    co_await m_hooks.onLogo(id, image);
-    co_return send(200, ordered_json { { "ok", true }, { "logo", id.toStdString() } });
+    co_await m_hooks.onLogo(upload->id, upload->image);
+    co_return send(200, ordered_json { { "ok", true }, { "logo", upload->id.toStdString() } });
 }
 
 HttpResponse DisplayServer::focus(const HttpRequest &request)
@@ -262,16 +179,6 @@ HttpResponse DisplayServer::focus(const HttpRequest &request)
         return send(403, ordered_json { { "error", "forbidden" } });
     m_hooks.onFocus();
     return send(200, ordered_json { { "app", appId }, { "ok", true } });
-}
-
-bool DisplayServer::isImage(const QByteArray &bytes)
-{
-    const auto at = [&](qsizetype i) { return static_cast<unsigned char>(bytes[i]); };
-    if (bytes.size() > 8 && at(0) == 0x89 && at(1) == 0x50 && at(2) == 0x4E)
-        return true;
-    if (bytes.size() > 3 && at(0) == 0xFF && at(1) == 0xD8)
-        return true;
-    return bytes.size() > 12 && bytes.startsWith("RIFF") && bytes.mid(8, 4) == "WEBP";
 }
 
 std::optional<DisplayServer::Refusal> DisplayServer::authorize(const HttpRequest &request)
@@ -306,9 +213,7 @@ PosSource DisplayServer::source(const HttpRequest &request)
 
 QString DisplayServer::param(const HttpRequest &request, QByteArrayView name)
 {
-    const QString value = QString::fromUtf8(formField(request.query, name).value_or(QByteArray()));
-    const qsizetype question = value.indexOf(u'?');
-    return question < 0 ? value : value.left(question);
+    return queryParam(request.query, name);
 }
 
 QCoro::Task<bool> DisplayServer::wakeRunningCopy(quint16 port)

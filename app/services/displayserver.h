@@ -68,14 +68,12 @@ private:
     QCoro::Task<HttpResponse> handle(HttpRequest request);
     static HttpResponse send(int status, const std::optional<nlohmann::ordered_json> &body = std::nullopt);
     static HttpResponse refuse(const Refusal &refusal);
-    static nlohmann::json decodeBody(const QByteArray &body);
 
     QCoro::Task<HttpResponse> info(HttpRequest request);
     QCoro::Task<HttpResponse> state(HttpRequest request);
     QCoro::Task<HttpResponse> logo(HttpRequest request);
     HttpResponse focus(const HttpRequest &request);
 
-    static bool isImage(const QByteArray &bytes);
     std::optional<Refusal> authorize(const HttpRequest &request);
     static PosSource source(const HttpRequest &request);
     static QString param(const HttpRequest &request, QByteArrayView name);
