@@ -1,7 +1,7 @@
 #include "mediaserver.h"
 
 #include "console.h"
-#include "httpserver.h"
+#include "http/httpserver.h"
 
 #include <QCoroAbstractSocket>
 #include <QDir>
