@@ -39,10 +39,13 @@ public:
         return env;
     }
 
-    void start(const QString &program)
+    // extra: variables set on top of the program's own environment.
+    void start(const QString &program, const QProcessEnvironment &extra = {})
     {
         QFile::setPermissions(m_home, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        m_process.setProcessEnvironment(environment());
+        QProcessEnvironment env = environment();
+        env.insert(extra);
+        m_process.setProcessEnvironment(env);
         m_process.start(program, {});
     }
 
