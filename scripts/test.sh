@@ -4,3 +4,8 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 bash scripts/check-windows.sh
 ctest --preset default
+
+# The same tests again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
+[ -f build-asan/build.ninja ] || cmake --preset asan >/dev/null
+cmake --build --preset asan
+ctest --preset asan
