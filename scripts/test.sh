@@ -5,6 +5,11 @@ source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 bash scripts/check-windows.sh
 ctest --preset default
 
+# The same tests again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
+[ -f build-asan/build.ninja ] || cmake --preset asan >/dev/null
+cmake --build --preset asan
+ctest --preset asan
+
 # The fuzz targets, built apart with clang, replay their saved corpus.
 [ -f build-fuzz/build.ninja ] || cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz

@@ -1,6 +1,7 @@
 #include "support/httpfixture.h"
 #include "support/program.h"
 
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
@@ -163,6 +164,57 @@ private Q_SLOTS:
         QCOMPARE(post(u"/v1/state?account=b&tablet=2"_s, R"({"state":"idle"})", key).status, 409);
         QTest::qWait(500);
         QCOMPARE(ads.hits(u"/welcome.png"_s), 1); // served from the cache, not fetched again
+    }
+
+    // Logs end up in support tickets and screenshots: with every category on,
+    // neither the pairing key nor a mistyped one may be printed, whatever comes in.
+    void pairingKeyNeverPrinted()
+    {
+        QTemporaryDir home;
+        Program display(home.path());
+        QProcessEnvironment logging;
+        logging.insert(u"QT_LOGGING_RULES"_s, u"*=true"_s);
+        logging.insert(u"QT_MESSAGE_PATTERN"_s, u"%{category}: %{message}"_s);
+        display.start(QStringLiteral(LUMARO_PROGRAM), logging);
+        QVERIFY(display.waitUntilServing());
+        const QString key = QSettings(display.settingsFile(), QSettings::IniFormat).value(u"pairingKey"_s).toString();
+        QCOMPARE(key.size(), 6);
+        const QString typo = key.left(5) + QString::number((key.back().digitValue() + 1) % 10);
+        const QByteArray idle = R"({"state":"idle"})";
+
+        // The till, from another computer: the key in the header, the query, or both.
+        QCOMPARE(curl(u"/v1/info?key="_s + key).status, 200);
+        QCOMPARE(post(u"/v1/state?account=a&tablet=1&key="_s + key, idle, key).status, 200);
+        QCOMPARE(post(u"/v1/state?account=a&tablet=1"_s, "{not json", key).status, 400);
+        QCOMPARE(post(u"/v1/logo?account=a&tablet=1"_s, R"({"id":"x","data":"!"})", key).status, 400);
+        QCOMPARE(post(u"/v1/state?account=b&tablet=2&key="_s + key, idle, key).status, 409);
+        QCOMPARE(curl(u"/v1/nowhere?key="_s + key).status, 404);
+
+        // On this computer no key is needed, but a till may send it anyway, even in a head too large.
+        const QByteArray both = "/v1/info?key=" + key.toUtf8();
+        const QByteArray header = "X-Display-Key: " + key.toUtf8() + "\r\n";
+        QCOMPARE(RawClient(Program::port).roundTrip(get(both, header)).status, 200);
+        QCOMPARE(RawClient(Program::port).roundTrip(get(both, header + "X-Pad: " + QByteArray(20000, 'x') + "\r\n")).status,
+                 431);
+
+        // Someone guessing, until held back; then even the right key is refused for a while.
+        for (int i = 0; i < 5; ++i) {
+            QCOMPARE(curl(u"/v1/info?key="_s + typo).status, 401);
+            QCOMPARE(post(u"/v1/state?account=a&tablet=1"_s, idle, typo).status, 401);
+        }
+        QCOMPARE(post(u"/v1/state?account=a&tablet=1"_s, idle, key).status, 429);
+
+        display.stop();
+        const QString output = QString::fromUtf8(display.process().readAllStandardOutput()
+                                                 + display.process().readAllStandardError());
+        QVERIFY2(output.contains(u"qt."_s), "the program printed nothing with every logging category on");
+        for (const QString &secret : { key, typo }) {
+            // A number of its own, not six digits inside an address or a longer number.
+            const QRegularExpression printed(u"(?<![0-9A-Za-z])"_s + secret + u"(?![0-9])"_s);
+            const QRegularExpressionMatch match = printed.match(output);
+            QVERIFY2(!match.hasMatch(),
+                     qPrintable(u"printed: "_s + output.mid(output.lastIndexOf(u'\n', match.capturedStart()) + 1, 200)));
+        }
     }
 };
 

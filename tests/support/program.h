@@ -39,10 +39,13 @@ public:
         return env;
     }
 
-    void start(const QString &program)
+    // extra: variables set on top of the program's own environment.
+    void start(const QString &program, const QProcessEnvironment &extra = {})
     {
         QFile::setPermissions(m_home, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        m_process.setProcessEnvironment(environment());
+        QProcessEnvironment env = environment();
+        env.insert(extra);
+        m_process.setProcessEnvironment(env);
         m_process.start(program, {});
     }
 
@@ -61,8 +64,12 @@ public:
 
     void stop()
     {
-        if (m_process.state() == QProcess::NotRunning)
+        if (m_process.state() == QProcess::NotRunning) {
+            // It ended by itself: a failing test's log then shows why (a sanitizer's report, say).
+            if (m_process.exitStatus() != QProcess::NormalExit || m_process.exitCode() != 0)
+                qWarning().noquote() << "lumaro ended with" << m_process.exitCode() << m_process.readAllStandardError();
             return;
+        }
         m_process.terminate();
         if (!m_process.waitForFinished(10000))
             m_process.kill();

@@ -110,6 +110,8 @@ class TestSlideshow : public QObject
             qWarning() << component.errors();
             return nullptr;
         }
+        // Owned by the window too, so that it goes with the next load.
+        item->setParent(m_view->contentItem());
         item->setParentItem(m_view->contentItem());
         item->setSize(size);
         return item;
