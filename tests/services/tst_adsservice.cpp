@@ -474,6 +474,31 @@ private Q_SLOTS:
         QCOMPARE(ads->items().size(), 1);
     }
 
+    // Every push carries the playlist, so an unchanged, fully cached one must not
+    // look at the folder: a file taken away behind the service's back shows that.
+    // The next synchronisation looks again and fetches it.
+    void unchangedCachedPlaylistLooksAtNoFile()
+    {
+        m_http->serve(u"/a.png"_s, {});
+        m_http->serve(u"/b.png"_s, {});
+        const QString a = link(u"/a.png"_s);
+        const QString b = link(u"/b.png"_s);
+
+        auto ads = load();
+        await(ads->update({a, b, a}, 8));
+        QCOMPARE(ads->items().size(), 3);
+        QVERIFY(QFile::remove(inFolder(cacheName(b, u"png"_s))));
+
+        await(ads->update({a, b, a}, 8));
+        QCOMPARE(m_http->hits(u"/b.png"_s), 1);
+        QCOMPARE(ads->items().size(), 3);
+
+        await(ads->update({a, b, a}, 9));
+        QCOMPARE(m_http->hits(u"/b.png"_s), 2);
+        QVERIFY(QFile::exists(inFolder(cacheName(b, u"png"_s))));
+        QCOMPARE(ads->items().size(), 3);
+    }
+
     // The body reaches the disk while it arrives, and the header limit does not
     // cut a body that takes longer than it.
     void bodyStreamsToDisk()
