@@ -787,6 +787,34 @@ private Q_SLOTS:
         }
     }
 
+    // A till that flips between two logos and two playlists faster than they
+    // download: several downloads of one file wait for each other while others
+    // end around them. Every one of them comes to an end, and the last push wins.
+    void rapidChangesOverlapDownloads()
+    {
+        Answer slow;
+        slow.delayMs = 15;
+        for (const QString &path : {u"/a.png"_s, u"/b.png"_s, u"/logo1.png"_s, u"/logo2.png"_s})
+            m_http->serve(path, slow);
+
+        auto ads = load();
+        std::vector<QCoro::Task<>> pushes;
+        for (int i = 0; i < 40; ++i) {
+            const bool odd = i % 2 != 0;
+            pushes.push_back(ads->update({link(odd ? u"/a.png"_s : u"/b.png"_s)}, 8));
+            pushes.push_back(ads->updateLogo(link(odd ? u"/logo1.png"_s : u"/logo2.png"_s)));
+            QTest::qWait(4);
+        }
+        for (auto &push : pushes)
+            await(std::move(push));
+        await(ads->update({link(u"/a.png"_s)}, 8));
+
+        QCOMPARE(ads->logoFile(), inFolder(onlyLogoFile()));
+        QCOMPARE(m_prefs->value(u"logoUrl"_s).toString(), link(u"/logo1.png"_s));
+        QCOMPARE(ads->items().size(), 1);
+        QCOMPARE(ads->items().first().url, link(u"/a.png"_s));
+    }
+
     // A playlist sync that cleans up while a logo download runs leaves the logo be.
     void logoDownloadSurvivesAdsCleanUp()
     {
