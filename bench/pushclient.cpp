@@ -85,7 +85,9 @@ int readAnswer(int fd, std::string &buffer)
     }
 }
 
-// Connects again and again, sending random bytes until the server hangs up.
+// Connects again and again, sending random bytes until the server hangs up: 512
+// bytes a millisecond, so that on a small machine it contends with the server
+// rather than starving it of CPU.
 void sendGarbage(const std::atomic<bool> &stop, std::atomic<long> &sent)
 {
     std::mt19937 random(7);
@@ -102,6 +104,7 @@ void sendGarbage(const std::atomic<bool> &stop, std::atomic<long> &sent)
             if (!sendAll(fd, noise))
                 break;
             sent += long(noise.size());
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         ::close(fd);
     }

@@ -32,11 +32,12 @@ export DISPLAY=:$(head -1 "$work/display")
 unset DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY
 
 # Starts the program with its own home; its start-up milestones go to $home/log.
+# backend=opengl renders through Mesa's llvmpipe instead of the software renderer.
 start_program() {
   local home=$1
   mkdir -p "$home" && chmod 700 "$home"
   HOME=$home XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data XDG_CACHE_HOME=$home/cache \
-    XDG_RUNTIME_DIR=$home QT_QPA_PLATFORM=xcb QT_QUICK_BACKEND=software \
+    XDG_RUNTIME_DIR=$home QT_QPA_PLATFORM=xcb QT_QUICK_BACKEND=${backend:-software} \
     QT_LOGGING_RULES='lumaro.perf.debug=true' "$lumaro" >/dev/null 2>"$home/log" &
   pid=$!
 }
@@ -90,6 +91,13 @@ row "4 start to listening, cold (ms)" "$(cut -d' ' -f1 "$work/cold" | spread)" "
 row "4 start to first frame, cold (ms)" "$(cut -d' ' -f2 "$work/cold" | spread)" "-"
 row "4 start to listening, warm (ms)" "$(cut -d' ' -f1 "$work/warm" | spread)" "-"
 row "4 start to first frame, warm (ms)" "$(cut -d' ' -f2 "$work/warm" | spread)" "< 500"
+: >"$work/gl"
+for run in 1 2 3; do
+  home=$work/cold1; t0=$(now_ms); backend=opengl start_program "$home"
+  echo "$(( $(milestone 'first frame' "$home") - t0 ))" >>"$work/gl"
+  stop_program
+done
+row "4 start to first frame, warm, OpenGL (llvmpipe) (ms)" "$(spread <"$work/gl")" "-"
 
 echo "memory, idle CPU and pushes (one program, 1920x1080)"
 home=$work/main; start_program "$home"
@@ -118,6 +126,22 @@ row "5 RSS growth over 30,000 pushes (MB)" "$(mb $(( $(sed -n 4p "$work/rss") - 
 for run in 1 2 3; do "$push" --pushes 10000 --idle 120 --garbage | tee -a "$work/busy"; done
 row "2 push p99, 120 idle connections + garbage (ms)" "$(field p99_ms <"$work/busy" | spread)" "< 5"
 row "2 push p50 / max, same (ms)" "$(field p50_ms <"$work/busy" | spread) / $(field max_ms <"$work/busy" | spread)" "-"
+
+echo "pushes again with OpenGL (llvmpipe), whose render thread leaves the event loop free"
+stop_program
+home=$work/gl; backend=opengl start_program "$home"
+milestone 'first frame' "$home" >/dev/null
+sleep 2
+"$push" --pushes 1000 >/dev/null
+: >"$work/glpush"
+for run in 1 2 3; do "$push" --pushes 10000 | tee -a "$work/glpush"; done
+row "1 push p99, OpenGL (llvmpipe) (ms)" "$(field p99_ms <"$work/glpush" | spread)" "< 2"
+"$push" --pushes 10000 --idle 120 --garbage | tee "$work/glbusy"
+row "2 push p99, 120 idle + garbage, OpenGL (llvmpipe), 1 run (ms)" "$(field p99_ms <"$work/glbusy")" "< 5"
+stop_program
+home=$work/main; start_program "$home"
+milestone 'first frame' "$home" >/dev/null
+sleep 2
 
 echo "ads and logos from a local web server"
 mkdir -p "$work/www"
