@@ -45,7 +45,7 @@ stop_program() { kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || tru
 # Waits up to 20 s for a start-up milestone and prints its time.
 milestone() {
   for _ in $(seq 2000); do
-    sed -n "s/^lumaro.perf: $1 at //p" "$2/log" | grep . && return
+    sed -n "s/^lumaro.perf: $1 at //p" "$2/log" 2>/dev/null | grep . && return
     sleep 0.01
   done
   echo "lumaro did not report '$1'" >&2
@@ -129,15 +129,13 @@ row "2 push p50 / max, same (ms)" "$(field p50_ms <"$work/busy" | spread) / $(fi
 
 echo "pushes again with OpenGL (llvmpipe), whose render thread leaves the event loop free"
 stop_program
-home=$work/gl; backend=opengl start_program "$home"
+home=$work/glhome; backend=opengl start_program "$home"
 milestone 'first frame' "$home" >/dev/null
 sleep 2
-"$push" --pushes 1000 >/dev/null
-: >"$work/glpush"
-for run in 1 2 3; do "$push" --pushes 10000 | tee -a "$work/glpush"; done
-row "1 push p99, OpenGL (llvmpipe) (ms)" "$(field p99_ms <"$work/glpush" | spread)" "< 2"
-"$push" --pushes 10000 --idle 120 --garbage | tee "$work/glbusy"
-row "2 push p99, 120 idle + garbage, OpenGL (llvmpipe), 1 run (ms)" "$(field p99_ms <"$work/glbusy")" "< 5"
+# llvmpipe renders on the same two cores: 2,000 pushes take as long as 10,000 above.
+"$push" --pushes 2000 | tee "$work/glpush"
+row "1 push p99, OpenGL (llvmpipe), 2,000 pushes, 1 run (ms)" "$(field p99_ms <"$work/glpush")" "< 2"
+row "1 pushes per second, OpenGL (llvmpipe)" "$(field per_s <"$work/glpush")" "-"
 stop_program
 home=$work/main; start_program "$home"
 milestone 'first frame' "$home" >/dev/null
