@@ -170,7 +170,7 @@ echo "{\"state\":\"order\",$tea,\"ads\":{\"urls\":$(playlist 50 cached),\"second
 post "$(cat "$work/cached.json")" >/dev/null
 for _ in $(seq 300); do [ "$(find "$ads" -name '*cached*' -o -name '*.png' | wc -l)" -ge 50 ] && break; sleep 0.1; done
 sleep 1
-strace -f -qq -c -e trace=%file,getdents64 -o "$work/strace" $(printf -- '-p %s ' $(ls "/proc/$pid/task")) &
+strace -f -qq -c -e trace=%file,getdents64 -o "$work/strace" -p "$pid" & # -f: every thread
 tracer=$!
 sleep 1
 "$push" --pushes 1000 --body "$work/cached.json" >/dev/null
