@@ -11,11 +11,21 @@
 
 #include <QCoreApplication>
 #include <QCoroTimer>
+#include <QDateTime>
+#include <QLoggingCategory>
 #include <QTimer>
 #include <QQmlEngine>
 #include <QQuickStyle>
 #include <QQuickView>
 #include <QUrl>
+
+namespace {
+
+// Start-up milestones in milliseconds since the epoch, for the benchmarks to
+// set against the moment they started the process.
+Q_LOGGING_CATEGORY(lcPerf, "lumaro.perf", QtWarningMsg)
+
+} // namespace
 
 Startup::Startup(QQuickView &window, StartupOptions options)
     : m_window(window)
@@ -51,6 +61,8 @@ QCoro::Task<> Startup::run()
         },
         m_options.port);
     co_await m_server->start();
+    if (m_server->isListening())
+        qCDebug(lcPerf, "listening at %lld", QDateTime::currentMSecsSinceEpoch());
 
     // The port is the single-copy lock: a copy that already serves it comes to the front instead.
     if (!m_server->isListening() && co_await DisplayServer::wakeRunningCopy(m_options.port)) {
@@ -84,6 +96,12 @@ QCoro::Task<> Startup::run()
     m_window.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Lumaro/LumaroApp.qml")));
     if (m_window.status() == QQuickView::Error)
         throw std::runtime_error("the root screen could not be created");
+    if (lcPerf().isDebugEnabled()) {
+        QObject::connect(
+            &m_window, &QQuickWindow::frameSwapped, &m_window,
+            [] { qCDebug(lcPerf, "first frame at %lld", QDateTime::currentMSecsSinceEpoch()); },
+            Qt::SingleShotConnection);
+    }
 }
 
 QCoro::Task<> Startup::windowReady()

@@ -1,5 +1,10 @@
-// Push to pixels: the time from a state push that adds a line to a 30-line
-// order to the frame that shows it, with the software renderer.
+// Push to pixels, in one process with the software renderer: the time from a
+// state push written to the API's socket to the first frame swapped after the
+// display took it.
+//
+//   bench_pushtopixels WIDTH HEIGHT PUSHES           a line added to or removed from a 30-line order
+//   bench_pushtopixels WIDTH HEIGHT PUSHES 2000      a 2,000-line order: decode, first frame, scroll to the end
+#include "orderjson.h"
 #include "services/adsservice.h"
 #include "services/displaycontroller.h"
 #include "services/displayserver.h"
@@ -14,6 +19,7 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickView>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -23,22 +29,41 @@ Q_IMPORT_QML_PLUGIN(LumaroPlugin)
 
 namespace {
 
-DisplayPayload orderOf(int lines)
+struct Figures
 {
-    DisplayPayload payload;
-    payload.state = DisplayState::order;
-    payload.currency = QStringLiteral("€");
-    DisplayOrder order;
-    order.number = QStringLiteral("1042");
-    for (int i = 0; i < lines; ++i) {
-        const double price = 2.5 + i % 7;
-        order.items.append(DisplayItem { QStringLiteral("Item number %1").arg(i + 1), 1.0 + i % 3, price, {},
-                                         price * (1 + i % 3) });
-        order.subtotal += order.items.last().sum;
+    QList<double> samples;
+
+    double at(double q)
+    {
+        std::sort(samples.begin(), samples.end());
+        return samples.isEmpty() ? 0.0
+                                 : samples[std::min<qsizetype>(samples.size() - 1, qsizetype(q * samples.size()))];
     }
-    order.total = order.subtotal;
-    payload.order = order;
-    return payload;
+    QByteArray line()
+    {
+        return QStringLiteral("n=%1 p50_ms=%2 p99_ms=%3 max_ms=%4")
+            .arg(samples.size())
+            .arg(at(0.5), 0, 'f', 2)
+            .arg(at(0.99), 0, 'f', 2)
+            .arg(at(1.0), 0, 'f', 2)
+            .toUtf8();
+    }
+};
+
+void settle(int ms)
+{
+    QElapsedTimer wait;
+    wait.start();
+    while (wait.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+int backdropRenders(QQuickView &view)
+{
+    int renders = 0;
+    for (GlassBackground *b : view.rootObject()->findChildren<GlassBackground *>())
+        renders += b->renderCount();
+    return renders;
 }
 
 } // namespace
@@ -53,12 +78,20 @@ int main(int argc, char *argv[])
     const int width = args.value(1, QStringLiteral("1920")).toInt();
     const int height = args.value(2, QStringLiteral("1080")).toInt();
     const int pushes = args.value(3, QStringLiteral("300")).toInt();
+    const int bigLines = args.value(4, QStringLiteral("0")).toInt();
 
     QTemporaryDir dir;
     auto settings = QCoro::waitFor(SettingsService::load(dir.path()));
     auto ads = QCoro::waitFor(AdsService::load(settings->preferences(), dir.filePath(QStringLiteral("ads"))));
     DisplayController controller(*settings, *ads);
-    DisplayServer server(*settings, {}, 0);
+    DisplayServer server(*settings, DisplayServer::Hooks {
+                                        .onPayload = [&](const DisplayPayload &payload) { controller.apply(payload); },
+                                        .onLogo = {},
+                                        .logoId = [] { return QString(); },
+                                        .onFocus = {},
+                                    },
+                         0);
+    QCoro::waitFor(server.start());
 
     QQuickStyle::setStyle(QStringLiteral("Material"));
     QQuickView view;
@@ -72,48 +105,94 @@ int main(int argc, char *argv[])
     view.resize(width, height);
     view.show();
 
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, server.port());
+    if (!client.waitForConnected(5000)) {
+        std::fprintf(stderr, "cannot connect to the API\n");
+        return 1;
+    }
+    QByteArray answers;
+    QObject::connect(&client, &QTcpSocket::readyRead, &client, [&] { answers += client.readAll(); });
+
+    // A sample runs from the write to the first frame swapped after the display took the push.
     QElapsedTimer clock;
     clock.start();
-    qint64 pushedAt = -1;
-    QList<double> samples;
+    qint64 sentAt = -1;
+    bool taken = false;
+    double lastMs = 0;
+    QObject::connect(&controller, &DisplayController::changed, &view, [&] { taken = sentAt >= 0; });
     QObject::connect(&view, &QQuickWindow::frameSwapped, &view, [&] {
-        if (pushedAt >= 0) {
-            samples.append((clock.nsecsElapsed() - pushedAt) / 1e6);
-            pushedAt = -1;
+        if (taken) {
+            lastMs = (clock.nsecsElapsed() - sentAt) / 1e6;
+            sentAt = -1;
+            taken = false;
         }
     });
-
-    auto settle = [&](int ms) {
+    auto waitForFrame = [&] {
         QElapsedTimer wait;
         wait.start();
-        while (wait.elapsed() < ms)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        while (sentAt >= 0 && wait.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        return sentAt < 0;
+    };
+    auto push = [&](const std::string &body) {
+        taken = false;
+        sentAt = clock.nsecsElapsed();
+        client.write(QByteArray::fromStdString(pushRequest(body)));
+        return waitForFrame();
     };
 
-    controller.apply(orderOf(30));
+    const std::string order30 = orderJson(30);
+    const std::string order31 = orderJson(31);
+    push(order30);
     settle(1500); // the order screen is up and its backdrop drawn
-    int rendersBefore = 0;
-    for (GlassBackground *b : view.rootObject()->findChildren<GlassBackground *>())
-        rendersBefore += b->renderCount();
 
-    for (int i = 0; i < pushes; ++i) {
-        pushedAt = clock.nsecsElapsed();
-        controller.apply(orderOf(i % 2 == 0 ? 31 : 30));
-        QElapsedTimer wait;
-        wait.start();
-        while (pushedAt >= 0 && wait.elapsed() < 1000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        settle(20);
+    if (bigLines <= 0) {
+        const int rendersBefore = backdropRenders(view);
+        Figures frames;
+        for (int i = 0; i < pushes; ++i) {
+            if (push(i % 2 == 0 ? order31 : order30))
+                frames.samples.append(lastMs);
+            settle(20);
+        }
+        std::printf("push_to_pixels %dx%d %s backdrop_redraws=%d\n", width, height, frames.line().constData(),
+                    backdropRenders(view) - rendersBefore);
+        return 0;
     }
 
-    int rendersAfter = 0;
-    for (GlassBackground *b : view.rootObject()->findChildren<GlassBackground *>())
-        rendersAfter += b->renderCount();
+    const std::string big = orderJson(bigLines);
+    Figures decode;
+    for (int i = 0; i < pushes; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        const DisplayPayload payload = DisplayPayload::fromJson(nlohmann::json::parse(big));
+        decode.samples.append(timer.nsecsElapsed() / 1e6);
+        if (!payload.order || payload.order->items.size() != bigLines) {
+            std::fprintf(stderr, "the order did not decode whole\n");
+            return 1;
+        }
+    }
 
-    std::sort(samples.begin(), samples.end());
-    auto at = [&](double q) { return samples.isEmpty() ? 0.0 : samples[std::min<qsizetype>(samples.size() - 1, qsizetype(q * samples.size()))]; };
-    std::printf("push_to_pixels %dx%d pushes=%lld p50_ms=%.2f p99_ms=%.2f max_ms=%.2f backdrop_redraws=%d\n", width,
-                height, static_cast<long long>(samples.size()), at(0.5), at(0.99), samples.isEmpty() ? 0.0 : samples.last(),
-                rendersAfter - rendersBefore);
+    QQuickItem *list = view.rootObject()->findChild<QQuickItem *>(QStringLiteral("orderLines"));
+    Figures first;
+    Figures scroll;
+    for (int i = 0; i < pushes; ++i) {
+        if (push(big))
+            first.samples.append(lastMs);
+        settle(200);
+        if (list) {
+            taken = false;
+            sentAt = clock.nsecsElapsed();
+            QMetaObject::invokeMethod(list, "positionViewAtEnd");
+            taken = true;
+            if (waitForFrame())
+                scroll.samples.append(lastMs);
+        }
+        push(order30);
+        settle(200);
+    }
+    std::printf("big_order lines=%d %dx%d decode %s\n", bigLines, width, height, decode.line().constData());
+    std::printf("big_order lines=%d %dx%d push_to_first_frame %s\n", bigLines, width, height, first.line().constData());
+    std::printf("big_order lines=%d %dx%d scroll_to_end %s\n", bigLines, width, height, scroll.line().constData());
     return 0;
 }

@@ -15,6 +15,8 @@ packages=(
   clang libclang-rt-14-dev
   iproute2 curl dbus xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils x11-utils xdotool zbar-tools
 )
+# A script that needs more (the benchmarks) lists it in extra_packages before sourcing this.
+packages+=(${extra_packages[@]+"${extra_packages[@]}"})
 
 missing=()
 for package in "${packages[@]}"; do

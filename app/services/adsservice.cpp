@@ -177,10 +177,12 @@ QCoro::Task<> AdsService::update(QStringList urls, qint64 seconds)
         m_urls = urls;
         m_seconds = clamped;
     }
-    const bool missing = std::any_of(urls.cbegin(), urls.cend(), [this](const QString &link) {
-        const QString file = cachedFile(link);
-        return !file.isEmpty() && !isFile(file);
-    });
+    // The items are what the last restore or synchronisation found in the folder,
+    // which only this service writes: a push of the same, fully cached playlist
+    // touches no file at all, and an entry that failed to download is still missing.
+    const auto cacheable = std::count_if(urls.cbegin(), urls.cend(),
+                                         [this](const QString &link) { return !cachedFile(link).isEmpty(); });
+    const bool missing = m_items.size() < cacheable;
     if (changed || missing)
         co_await sync();
 }

@@ -68,8 +68,9 @@ public:
     // The id of the uploaded logo shown now, or empty.
     QString localLogoId() const;
 
-    // Every push calls these; unchanged input with all files present does nothing,
-    // and whatever failed to download is tried again.
+    // Every push calls these; unchanged input with all files present does nothing
+    // (for the playlist, without touching the disk), and whatever failed to
+    // download is tried again.
     QCoro::Task<> update(QStringList urls, qint64 seconds);
     QCoro::Task<> updateLogo(QString source);
     // Throws MediaError when the file cannot be written.

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -181,8 +182,11 @@ Downloader::Downloader(DownloadLimits limits, QObject *parent)
 
 QCoro::Task<> Downloader::fetch(QString link, QString target)
 {
-    while (m_targets.contains(target))
-        co_await qCoro(this, &Downloader::transferEnded);
+    while (m_targets.contains(target)) {
+        Turn turn;
+        m_waiting.append(&turn);
+        co_await qCoro(&turn, &Turn::come);
+    }
 
     const QUrl url(link);
     const QString scheme = url.scheme().toLower();
@@ -194,7 +198,9 @@ QCoro::Task<> Downloader::fetch(QString link, QString target)
     std::unique_ptr<Transfer, DeleteLater> transfer(new Transfer(m_network, url, target, m_limits));
     co_await qCoro(transfer.get(), &Transfer::ended);
     m_targets.remove(target);
-    Q_EMIT transferEnded();
+    // Each waiter is told once and looks again; the one whose target is free goes on.
+    for (Turn *turn : std::exchange(m_waiting, {}))
+        Q_EMIT turn->come();
 }
 
 #include "download.moc"

@@ -498,6 +498,31 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(file + u".video"_s).isFile());
     }
 
+    // Every push carries the playlist, so an unchanged, fully cached one must not
+    // look at the folder: a file taken away behind the service's back shows that.
+    // The next synchronisation looks again and fetches it.
+    void unchangedCachedPlaylistLooksAtNoFile()
+    {
+        m_http->serve(u"/a.png"_s, {});
+        m_http->serve(u"/b.png"_s, {});
+        const QString a = link(u"/a.png"_s);
+        const QString b = link(u"/b.png"_s);
+
+        auto ads = load();
+        await(ads->update({a, b, a}, 8));
+        QCOMPARE(ads->items().size(), 3);
+        QVERIFY(QFile::remove(inFolder(cacheName(b, u"png"_s))));
+
+        await(ads->update({a, b, a}, 8));
+        QCOMPARE(m_http->hits(u"/b.png"_s), 1);
+        QCOMPARE(ads->items().size(), 3);
+
+        await(ads->update({a, b, a}, 9));
+        QCOMPARE(m_http->hits(u"/b.png"_s), 2);
+        QVERIFY(QFile::exists(inFolder(cacheName(b, u"png"_s))));
+        QCOMPARE(ads->items().size(), 3);
+    }
+
     // The body reaches the disk while it arrives, and the header limit does not
     // cut a body that takes longer than it.
     void bodyStreamsToDisk()
@@ -784,6 +809,34 @@ private Q_SLOTS:
             QCOMPARE(readFile(ads->logoFile()), shown.mid(1, shown.indexOf(u'.') - 1).toUtf8());
             QCOMPARE(ads->logoFile(), inFolder(onlyLogoFile()));
         }
+    }
+
+    // A till that flips between two logos and two playlists faster than they
+    // download: several downloads of one file wait for each other while others
+    // end around them. Every one of them comes to an end, and the last push wins.
+    void rapidChangesOverlapDownloads()
+    {
+        Answer slow;
+        slow.delayMs = 15;
+        for (const QString &path : {u"/a.png"_s, u"/b.png"_s, u"/logo1.png"_s, u"/logo2.png"_s})
+            m_http->serve(path, slow);
+
+        auto ads = load();
+        std::vector<QCoro::Task<>> pushes;
+        for (int i = 0; i < 40; ++i) {
+            const bool odd = i % 2 != 0;
+            pushes.push_back(ads->update({link(odd ? u"/a.png"_s : u"/b.png"_s)}, 8));
+            pushes.push_back(ads->updateLogo(link(odd ? u"/logo1.png"_s : u"/logo2.png"_s)));
+            QTest::qWait(4);
+        }
+        for (auto &push : pushes)
+            await(std::move(push));
+        await(ads->update({link(u"/a.png"_s)}, 8));
+
+        QCOMPARE(ads->logoFile(), inFolder(onlyLogoFile()));
+        QCOMPARE(m_prefs->value(u"logoUrl"_s).toString(), link(u"/logo1.png"_s));
+        QCOMPARE(ads->items().size(), 1);
+        QCOMPARE(ads->items().first().url, link(u"/a.png"_s));
     }
 
     // A playlist sync that cleans up while a logo download runs leaves the logo be.
