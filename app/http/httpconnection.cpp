@@ -64,15 +64,20 @@ HttpConnection::HttpConnection(QTcpSocket *socket, HttpServer &server)
     connect(&m_timer, &QTimer::timeout, this, &HttpConnection::timeout);
     connect(m_socket, &QTcpSocket::readyRead, this, &HttpConnection::readMore);
     connect(m_socket, &QTcpSocket::disconnected, this, &HttpConnection::finish);
-    m_idleSince.start();
+    m_waitingSince.start();
     startTimer();
 }
 
 HttpConnection::~HttpConnection() = default;
 
-qint64 HttpConnection::idleMs() const
+qint64 HttpConnection::waitingMs() const
 {
-    return m_busy ? -1 : m_idleSince.elapsed();
+    return m_busy ? -1 : m_waitingSince.elapsed();
+}
+
+bool HttpConnection::hasServed() const
+{
+    return m_served;
 }
 
 void HttpConnection::startTimer()
@@ -133,7 +138,6 @@ void HttpConnection::parse(QByteArray data)
     }
     if (data.isEmpty())
         return;
-    m_idleSince.restart();
     if (!m_inRequest) {
         // A request has the same time to arrive in full as an idle connection has to start one.
         m_inRequest = true;
@@ -179,12 +183,13 @@ QCoro::Task<> HttpConnection::serve(HttpRequest request, bool keepAlive, bool is
 
     write(response, keepAlive, isHead);
     m_busy = false;
+    m_served = true;
     if (!keepAlive) {
         close();
         co_return;
     }
     m_inRequest = false;
-    m_idleSince.restart();
+    m_waitingSince.restart();
     startTimer();
     llhttp_resume(&m_parser);
     // Continue from the event loop, so that a long run of pipelined requests
