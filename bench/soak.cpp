@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 
 using namespace testsupport;
@@ -25,6 +26,8 @@ using namespace testsupport;
 namespace {
 
 constexpr int poolSize = 12;
+
+volatile std::sig_atomic_t interrupted = 0;
 
 QByteArray png(int seed, int size)
 {
@@ -161,13 +164,13 @@ int main(int argc, char *argv[])
             return;
         ++tick;
         const bool fresh = tick % 10 == 0;
-        if (tick % 50 == 0) {
+        if (tick % 50 == 25) {
             till.send(request("GET", "/v1/info"), fresh);
             return;
         }
         if (tick % 200 == 0)
             newPlaylist();
-        if (tick % 300 == 0) {
+        if (tick % 300 == 150) {
             // Cycles through a link, an upload and a stored upload.
             const int kind = (tick / 300) % 3;
             if (kind == 0) {
@@ -230,6 +233,15 @@ int main(int argc, char *argv[])
             samples.append(Minute {});
     });
     sampler.start(60000);
+    // Ctrl-C ends the run early, with the program stopped and the minutes so far judged.
+    std::signal(SIGINT, [](int) { interrupted = 1; });
+    std::signal(SIGTERM, [](int) { interrupted = 1; });
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &app, [&] {
+        if (interrupted)
+            app.quit();
+    });
+    watch.start(200);
     app.exec();
     driver.stop();
 

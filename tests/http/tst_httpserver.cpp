@@ -230,6 +230,32 @@ private Q_SLOTS:
         QCOMPARE(second.roundTrip(get("/still")).status, 200);
         QCOMPARE(server->connectionCount(), 3);
     }
+
+    void fullHouseDropsTheOldestTricklerNotTheTill()
+    {
+        auto server = serve({ .maxConnections = 3 });
+        RawClient older(server->port());
+        QTest::qWait(30);
+        RawClient till(server->port());
+        QCOMPARE(till.roundTrip(get("/push")).status, 200);
+        RawClient younger(server->port());
+        QTRY_COMPARE(server->connectionCount(), 3);
+
+        // Both trickle a head that never ends, each byte fresher than the
+        // till's last request; the till's kept connection sits idle meanwhile.
+        for (int i = 0; i < 15; ++i) {
+            older.send(i ? "a" : "GET /never HTTP/1.1\r\nX-Pad: ");
+            younger.send(i ? "a" : "GET /never HTTP/1.1\r\nX-Pad: ");
+            QTest::qWait(20);
+        }
+
+        RawClient newcomer(server->port());
+        QCOMPARE(newcomer.roundTrip(get("/in")).status, 200);
+        QVERIFY(older.waitForClose(2000));
+        QCOMPARE(till.roundTrip(get("/push")).status, 200);
+        QCOMPARE(younger.socket().state(), QAbstractSocket::ConnectedState);
+        QCOMPARE(server->connectionCount(), 3);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestHttpServer)

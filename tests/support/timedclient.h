@@ -54,6 +54,8 @@ public:
             connect(m_socket, &QTcpSocket::readyRead, this, &TimedClient::read);
             // An answer may start the next request on a new connection; the old one's end is not its.
             connect(m_socket, &QTcpSocket::disconnected, this, [this, socket = m_socket] {
+                if (socket != m_socket)
+                    return;
                 read();
                 if (socket == m_socket)
                     done(0, {});
@@ -78,7 +80,7 @@ public:
 private:
     void read()
     {
-        if (!m_busy)
+        if (!m_busy || !m_socket->isOpen())
             return;
         m_buffer += m_socket->readAll();
         while (true) {
