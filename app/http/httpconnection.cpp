@@ -64,6 +64,9 @@ HttpConnection::HttpConnection(QTcpSocket *socket, HttpServer &server)
     connect(&m_timer, &QTimer::timeout, this, &HttpConnection::timeout);
     connect(m_socket, &QTcpSocket::readyRead, this, &HttpConnection::readMore);
     connect(m_socket, &QTcpSocket::disconnected, this, &HttpConnection::finish);
+    // A client that sends requests but does not read the answers is not
+    // served further until it has taken what is waiting for it.
+    connect(m_socket, &QTcpSocket::bytesWritten, this, &HttpConnection::continueReading);
     m_waitingSince.start();
     startTimer();
 }
@@ -125,7 +128,7 @@ void HttpConnection::finish()
 
 void HttpConnection::readMore()
 {
-    if (m_busy || m_closing)
+    if (m_busy || m_closing || isBackedUp())
         return;
     parse(m_socket->readAll());
 }
@@ -194,13 +197,21 @@ QCoro::Task<> HttpConnection::serve(HttpRequest request, bool keepAlive, bool is
     llhttp_resume(&m_parser);
     // Continue from the event loop, so that a long run of pipelined requests
     // answered at once does not nest ever deeper.
-    QMetaObject::invokeMethod(this, [this] {
-        if (m_busy || m_closing)
-            return;
-        parse(QByteArray());
-        if (!m_busy && !m_closing)
-            readMore();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &HttpConnection::continueReading, Qt::QueuedConnection);
+}
+
+bool HttpConnection::isBackedUp() const
+{
+    return m_socket->bytesToWrite() > m_server.m_limits.maxUnsentBytes;
+}
+
+void HttpConnection::continueReading()
+{
+    if (m_busy || m_closing || isBackedUp())
+        return;
+    parse(QByteArray());
+    if (!m_busy && !m_closing)
+        readMore();
 }
 
 void HttpConnection::write(const HttpResponse &response, bool keepAlive, bool isHead)

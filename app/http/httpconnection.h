@@ -49,6 +49,8 @@ private:
 
     bool countHead(size_t length);
     void readMore();
+    bool isBackedUp() const;
+    void continueReading();
     void parse(QByteArray data);
     QCoro::Task<> serve(HttpRequest request, bool keepAlive, bool isHead);
     void write(const HttpResponse &response, bool keepAlive, bool isHead);

@@ -321,6 +321,40 @@ private Q_SLOTS:
                  qPrintable(u"%1 -> %2 KiB"_s.arg(rssBefore).arg(rssAfter)));
     }
 
+    // A client pipelines requests as fast as it can and never reads an answer:
+    // the answers it leaves unread must not pile up in the program.
+    void pipelineNeverRead()
+    {
+        for (int i = 0; i < 50; ++i)
+            RawClient(Program::port).roundTrip(orderPush(i % 30));
+        QTest::qWait(500);
+        const qint64 rssBefore = statusField(pid(), "VmRSS:");
+        RawClient greedy(Program::port);
+        greedy.socket().setReadBufferSize(1); // and the kernel's window closes soon after
+        QByteArray burst;
+        for (int i = 0; i < 2000; ++i)
+            burst += get("/v1/info");
+        qint64 offered = 0;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 8000 && greedy.isConnected()) {
+            if (greedy.socket().bytesToWrite() < burst.size()) {
+                greedy.socket().write(burst);
+                offered += burst.size();
+            }
+            QTest::qWait(5);
+        }
+        const qint64 rssDuring = statusField(pid(), "VmRSS:");
+        qInfo("offered %lld KiB of requests; memory %lld -> %lld KiB", offered / 1024, rssBefore, rssDuring);
+        // Answers still in flight and what the allocator keeps stay well under this;
+        // answers piling up pass it within seconds.
+        QVERIFY2(rssDuring < rssBefore + 64 * 1024, qPrintable(u"%1 -> %2 KiB"_s.arg(rssBefore).arg(rssDuring)));
+
+        // Meanwhile and afterwards the till is served.
+        RawClient till(Program::port);
+        QCOMPARE(till.roundTrip(orderPush(2)).body, pushed);
+    }
+
     // Guessing the pairing code from another computer.
     void pairingBruteForce()
     {

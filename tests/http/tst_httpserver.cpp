@@ -8,9 +8,12 @@ using namespace testsupport;
 
 namespace {
 
-// Echoes what it parsed; "/slow" answers after a pause, "/throw" fails.
+int served = 0;
+
+// Echoes what it parsed; "/slow" answers after a pause, "/throw" fails, "/large-answer" answers 256 KiB.
 QCoro::Task<HttpResponse> echo(HttpRequest request)
 {
+    ++served;
     if (request.path == "/throw")
         throw std::runtime_error("handler failed");
     if (request.path == "/slow") {
@@ -24,7 +27,7 @@ QCoro::Task<HttpResponse> echo(HttpRequest request)
     response.setHeader("X-Query", request.query);
     response.setHeader("X-Peer", request.peer.toString().toLatin1());
     response.setHeader("X-Custom", request.header("x-CUSTOM").value_or("(none)"));
-    response.body = request.body;
+    response.body = request.path == "/large-answer" ? QByteArray(256 * 1024, 'z') : request.body;
     co_return response;
 }
 
@@ -229,6 +232,29 @@ private Q_SLOTS:
         QVERIFY(oldest.waitForClose(2000));
         QCOMPARE(second.roundTrip(get("/still")).status, 200);
         QCOMPARE(server->connectionCount(), 3);
+    }
+
+    void clientThatDoesNotReadIsNotServedFurther()
+    {
+        auto server = serve({ .maxUnsentBytes = 4096 });
+        RawClient client(server->port());
+        client.socket().setReadBufferSize(1); // reads nothing until asked; the kernel's window fills
+        QByteArray requests;
+        for (int i = 0; i < 200; ++i)
+            requests += get("/large-answer");
+        served = 0;
+        client.send(requests);
+        QTest::qWait(1000);
+        // Only what the kernel's buffers hold was answered; 50 MiB are not waiting in memory.
+        QVERIFY2(served < 100, QByteArray::number(served).constData());
+
+        client.socket().setReadBufferSize(0);
+        for (int i = 0; i < 200; ++i) {
+            const auto answer = client.read(10000);
+            QVERIFY(answer);
+            QCOMPARE(answer->body.size(), 256 * 1024);
+        }
+        QCOMPARE(served, 200);
     }
 
     void fullHouseDropsTheOldestTricklerNotTheTill()
