@@ -242,14 +242,14 @@ private Q_SLOTS:
         QFETCH(bool, streamsAtOnce);
         const qint64 rssBefore = statusField(pid(), "VmRSS:");
         RawClient client(Program::port);
+        QElapsedTimer clock;
+        clock.start();
         client.send("POST /v1/state HTTP/1.1\r\nHost: display\r\nContent-Type: application/json\r\n"
                     "Content-Length: 1073741824\r\n\r\n");
         qint64 offered = 0;
         if (streamsAtOnce) {
             // Keeps writing for two seconds, as fast as the program takes it.
             const QByteArray chunk(1024 * 1024, '{');
-            QElapsedTimer clock;
-            clock.start();
             while (clock.elapsed() < 2000 && client.isConnected()) {
                 if (client.socket().bytesToWrite() < chunk.size()) {
                     client.socket().write(chunk);
@@ -260,6 +260,7 @@ private Q_SLOTS:
         }
         const auto answer = client.read(5000);
         QVERIFY(answer);
+        qInfo("answered after %lld ms; %lld KiB of the body were taken from the client", clock.elapsed(), offered / 1024);
         QCOMPARE(answer->status, 413);
         QCOMPARE(answer->body, QByteArray(R"({"error":"too_large"})"));
         QVERIFY(client.waitForClose(10000));
