@@ -152,10 +152,20 @@ private Q_SLOTS:
         m_display.reset();
     }
 
-    // 500 clients send their heads a byte every few seconds, far more than the
-    // program keeps connections for, while the till pushes every 100 ms.
+    void slowClients_data()
+    {
+        QTest::addColumn<int>("dripMs");
+        QTest::newRow("a byte every few seconds") << 4000;
+        // Each byte fresher than the till's last push: a rule that counts bytes as life keeps these.
+        QTest::newRow("a byte every 50 ms") << 50;
+    }
+
+    // 500 clients send their heads a byte at a time, far more than the program
+    // keeps connections for, while the till pushes every 100 ms. One that is cut
+    // off comes back a few seconds later.
     void slowClients()
     {
+        QFETCH(int, dripMs);
         constexpr int attackers = 500;
         const QByteArray head = "GET /v1/info HTTP/1.1\r\nHost: display\r\nX-Pad: ";
         QRandomGenerator random(500);
@@ -172,18 +182,21 @@ private Q_SLOTS:
         std::vector<Slow> slow(attackers);
         for (Slow &s : slow) {
             s.socket = std::make_unique<QTcpSocket>();
-            connect(s.socket.get(), &QTcpSocket::disconnected, this, [&cutOff] { ++cutOff; });
+            connect(s.socket.get(), &QTcpSocket::disconnected, this, [&, socket = &s] {
+                ++cutOff;
+                // Cut off: come back a few seconds later, as an attacker would.
+                socket->nextAt = clock.elapsed() + random.bounded(1000, 4000);
+            });
             s.socket->connectToHost(QHostAddress::LocalHost, Program::port);
-            s.nextAt = random.bounded(1000, 4000);
+            s.nextAt = random.bounded(dripMs / 4, dripMs);
         }
         QTimer drip;
         connect(&drip, &QTimer::timeout, this, [&] {
             for (Slow &s : slow) {
                 if (clock.elapsed() < s.nextAt)
                     continue;
-                s.nextAt = clock.elapsed() + random.bounded(1000, 4000);
+                s.nextAt = clock.elapsed() + random.bounded(dripMs / 4, dripMs);
                 if (s.socket->state() == QAbstractSocket::UnconnectedState) {
-                    // Cut off: come back, as an attacker would.
                     s.sent = 0;
                     s.socket->connectToHost(QHostAddress::LocalHost, Program::port);
                 } else if (s.socket->state() == QAbstractSocket::ConnectedState) {
