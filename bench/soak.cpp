@@ -248,6 +248,15 @@ int main(int argc, char *argv[])
     // Growth is judged after a warm-up: the second half may not climb past
     // what the first half reached, beyond a small margin.
     const bool alive = display.process().state() == QProcess::Running;
+    int failures = 0;
+    for (const Minute &m : samples)
+        failures += m.failures;
+    if (samples.last().rssKiB == 0) // a minute cut short by Ctrl-C
+        samples.removeLast();
+    if (samples.size() < 2) {
+        std::printf("verdict: too short to judge growth (at least two whole minutes)\n");
+        return alive && failures == 0 ? 0 : 1;
+    }
     const qsizetype warm = samples.size() >= 4 ? 1 : 0;
     const qsizetype half = std::max(warm + 1, samples.size() / 2);
     const auto peak = [&](qsizetype from, qsizetype to, auto field) {
@@ -262,9 +271,6 @@ int main(int argc, char *argv[])
     const qint64 filesSecond = peak(half, samples.size(), &Minute::files);
     const qint64 cacheFirst = peak(warm, half, &Minute::cacheFiles);
     const qint64 cacheSecond = peak(half, samples.size(), &Minute::cacheFiles);
-    int failures = 0;
-    for (const Minute &m : samples)
-        failures += m.failures;
 
     QStringList growth;
     if (!alive)
