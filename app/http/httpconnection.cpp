@@ -64,15 +64,23 @@ HttpConnection::HttpConnection(QTcpSocket *socket, HttpServer &server)
     connect(&m_timer, &QTimer::timeout, this, &HttpConnection::timeout);
     connect(m_socket, &QTcpSocket::readyRead, this, &HttpConnection::readMore);
     connect(m_socket, &QTcpSocket::disconnected, this, &HttpConnection::finish);
-    m_idleSince.start();
+    // A client that sends requests but does not read the answers is not
+    // served further until it has taken what is waiting for it.
+    connect(m_socket, &QTcpSocket::bytesWritten, this, &HttpConnection::continueReading);
+    m_waitingSince.start();
     startTimer();
 }
 
 HttpConnection::~HttpConnection() = default;
 
-qint64 HttpConnection::idleMs() const
+qint64 HttpConnection::waitingMs() const
 {
-    return m_busy ? -1 : m_idleSince.elapsed();
+    return m_busy ? -1 : m_waitingSince.elapsed();
+}
+
+bool HttpConnection::hasServed() const
+{
+    return m_served;
 }
 
 void HttpConnection::startTimer()
@@ -120,7 +128,7 @@ void HttpConnection::finish()
 
 void HttpConnection::readMore()
 {
-    if (m_busy || m_closing)
+    if (m_busy || m_closing || isBackedUp())
         return;
     parse(m_socket->readAll());
 }
@@ -133,7 +141,6 @@ void HttpConnection::parse(QByteArray data)
     }
     if (data.isEmpty())
         return;
-    m_idleSince.restart();
     if (!m_inRequest) {
         // A request has the same time to arrive in full as an idle connection has to start one.
         m_inRequest = true;
@@ -179,23 +186,32 @@ QCoro::Task<> HttpConnection::serve(HttpRequest request, bool keepAlive, bool is
 
     write(response, keepAlive, isHead);
     m_busy = false;
+    m_served = true;
     if (!keepAlive) {
         close();
         co_return;
     }
     m_inRequest = false;
-    m_idleSince.restart();
+    m_waitingSince.restart();
     startTimer();
     llhttp_resume(&m_parser);
     // Continue from the event loop, so that a long run of pipelined requests
     // answered at once does not nest ever deeper.
-    QMetaObject::invokeMethod(this, [this] {
-        if (m_busy || m_closing)
-            return;
-        parse(QByteArray());
-        if (!m_busy && !m_closing)
-            readMore();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &HttpConnection::continueReading, Qt::QueuedConnection);
+}
+
+bool HttpConnection::isBackedUp() const
+{
+    return m_socket->bytesToWrite() > m_server.m_limits.maxUnsentBytes;
+}
+
+void HttpConnection::continueReading()
+{
+    if (m_busy || m_closing || isBackedUp())
+        return;
+    parse(QByteArray());
+    if (!m_busy && !m_closing)
+        readMore();
 }
 
 void HttpConnection::write(const HttpResponse &response, bool keepAlive, bool isHead)

@@ -21,8 +21,13 @@ public:
     HttpConnection(QTcpSocket *socket, HttpServer &server);
     ~HttpConnection() override;
 
-    // How long the connection has waited for its client; busy ones never count as idle.
-    qint64 idleMs() const;
+    // How long the connection has waited for a whole request from its client,
+    // since it opened or since its last answer. Bytes of an unfinished request
+    // do not count, so a client that trickles cannot pass for an active one.
+    // -1 while a request is being served.
+    qint64 waitingMs() const;
+    // Whether the client has ever completed a request here.
+    bool hasServed() const;
     // Sends what is written, then closes.
     void close();
     // Closes at once.
@@ -44,6 +49,8 @@ private:
 
     bool countHead(size_t length);
     void readMore();
+    bool isBackedUp() const;
+    void continueReading();
     void parse(QByteArray data);
     QCoro::Task<> serve(HttpRequest request, bool keepAlive, bool isHead);
     void write(const HttpResponse &response, bool keepAlive, bool isHead);
@@ -65,7 +72,8 @@ private:
     bool m_inRequest = false;
     bool m_closing = false;
     bool m_finished = false;
+    bool m_served = false;
     QByteArray m_pending; // bytes after a complete request, parsed once it is answered
     QTimer m_timer;
-    QElapsedTimer m_idleSince;
+    QElapsedTimer m_waitingSince;
 };

@@ -61,11 +61,17 @@ void HttpServer::accept()
 
 void HttpServer::makeRoom()
 {
-    // The connection that has waited longest for its client goes, so a flood
-    // of idle connections cannot keep a till out.
+    // A newcomer is never refused: a flood of idle or trickling connections
+    // must not keep a till out. What goes is a connection that never completed
+    // a request before one that did (a till's kept connection), and among
+    // those the one that has waited longest for a whole request; one being
+    // served never goes.
+    const auto rank = [](const HttpConnection *connection) {
+        return std::pair(!connection->hasServed(), connection->waitingMs());
+    };
     HttpConnection *longest = nullptr;
     for (HttpConnection *connection : std::as_const(m_connections)) {
-        if (!longest || connection->idleMs() > longest->idleMs())
+        if (connection->waitingMs() >= 0 && (!longest || rank(connection) > rank(longest)))
             longest = connection;
     }
     if (longest)

@@ -30,6 +30,9 @@ public:
         qsizetype maxBodyBytes = 8 * 1024 * 1024;
         std::chrono::milliseconds idleTimeout { 30000 };
         int maxConnections = 128;
+        // Answers written but not yet taken by the client, beyond which its
+        // next requests wait: a client that never reads cannot pile them up.
+        qsizetype maxUnsentBytes = 256 * 1024;
     };
 
     HttpServer(Handler handler, Refusal refusal, Limits limits, QObject *parent = nullptr);

@@ -8,9 +8,12 @@ using namespace testsupport;
 
 namespace {
 
-// Echoes what it parsed; "/slow" answers after a pause, "/throw" fails.
+int served = 0;
+
+// Echoes what it parsed; "/slow" answers after a pause, "/throw" fails, "/large-answer" answers 256 KiB.
 QCoro::Task<HttpResponse> echo(HttpRequest request)
 {
+    ++served;
     if (request.path == "/throw")
         throw std::runtime_error("handler failed");
     if (request.path == "/slow") {
@@ -24,7 +27,7 @@ QCoro::Task<HttpResponse> echo(HttpRequest request)
     response.setHeader("X-Query", request.query);
     response.setHeader("X-Peer", request.peer.toString().toLatin1());
     response.setHeader("X-Custom", request.header("x-CUSTOM").value_or("(none)"));
-    response.body = request.body;
+    response.body = request.path == "/large-answer" ? QByteArray(256 * 1024, 'z') : request.body;
     co_return response;
 }
 
@@ -228,6 +231,55 @@ private Q_SLOTS:
         QCOMPARE(newcomer.roundTrip(get("/in")).status, 200);
         QVERIFY(oldest.waitForClose(2000));
         QCOMPARE(second.roundTrip(get("/still")).status, 200);
+        QCOMPARE(server->connectionCount(), 3);
+    }
+
+    void clientThatDoesNotReadIsNotServedFurther()
+    {
+        auto server = serve({ .maxUnsentBytes = 4096 });
+        RawClient client(server->port());
+        client.socket().setReadBufferSize(1); // reads nothing until asked; the kernel's window fills
+        QByteArray requests;
+        for (int i = 0; i < 200; ++i)
+            requests += get("/large-answer");
+        served = 0;
+        client.send(requests);
+        QTest::qWait(1000);
+        // Only what the kernel's buffers hold was answered; 50 MiB are not waiting in memory.
+        QVERIFY2(served < 100, QByteArray::number(served).constData());
+
+        client.socket().setReadBufferSize(0);
+        for (int i = 0; i < 200; ++i) {
+            const auto answer = client.read(10000);
+            QVERIFY(answer);
+            QCOMPARE(answer->body.size(), 256 * 1024);
+        }
+        QCOMPARE(served, 200);
+    }
+
+    void fullHouseDropsTheOldestTricklerNotTheTill()
+    {
+        auto server = serve({ .maxConnections = 3 });
+        RawClient older(server->port());
+        QTest::qWait(30);
+        RawClient till(server->port());
+        QCOMPARE(till.roundTrip(get("/push")).status, 200);
+        RawClient younger(server->port());
+        QTRY_COMPARE(server->connectionCount(), 3);
+
+        // Both trickle a head that never ends, each byte fresher than the
+        // till's last request; the till's kept connection sits idle meanwhile.
+        for (int i = 0; i < 15; ++i) {
+            older.send(i ? "a" : "GET /never HTTP/1.1\r\nX-Pad: ");
+            younger.send(i ? "a" : "GET /never HTTP/1.1\r\nX-Pad: ");
+            QTest::qWait(20);
+        }
+
+        RawClient newcomer(server->port());
+        QCOMPARE(newcomer.roundTrip(get("/in")).status, 200);
+        QVERIFY(older.waitForClose(2000));
+        QCOMPARE(till.roundTrip(get("/push")).status, 200);
+        QCOMPARE(younger.socket().state(), QAbstractSocket::ConnectedState);
         QCOMPARE(server->connectionCount(), 3);
     }
 };
