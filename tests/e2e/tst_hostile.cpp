@@ -17,6 +17,14 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// AddressSanitizer holds freed memory back in quarantine, so under it the
+// program's resident size no longer tells what the program still holds.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool residentSizeShowsWhatIsHeld = false;
+#else
+constexpr bool residentSizeShowsWhatIsHeld = true;
+#endif
+
 const QByteArray pushed = R"({"ok":true,"logo":""})";
 
 qint64 statusField(qint64 pid, const char *name)
@@ -331,8 +339,9 @@ private Q_SLOTS:
         const qint64 rssAfter = statusField(pid(), "VmRSS:");
         qInfo("memory before %lld KiB, after %lld KiB; open files %lld, after %lld", rssBefore, rssAfter,
               filesBefore, openFiles(pid()));
-        QVERIFY2(rssAfter < rssBefore + std::max<qint64>(8 * 1024, rssBefore / 10),
-                 qPrintable(u"%1 -> %2 KiB"_s.arg(rssBefore).arg(rssAfter)));
+        if (residentSizeShowsWhatIsHeld)
+            QVERIFY2(rssAfter < rssBefore + std::max<qint64>(8 * 1024, rssBefore / 10),
+                     qPrintable(u"%1 -> %2 KiB"_s.arg(rssBefore).arg(rssAfter)));
     }
 
     // A client pipelines requests as fast as it can and never reads an answer:
@@ -362,7 +371,8 @@ private Q_SLOTS:
         qInfo("offered %lld KiB of requests; memory %lld -> %lld KiB", offered / 1024, rssBefore, rssDuring);
         // Answers still in flight and what the allocator keeps stay well under this;
         // answers piling up pass it within seconds.
-        QVERIFY2(rssDuring < rssBefore + 64 * 1024, qPrintable(u"%1 -> %2 KiB"_s.arg(rssBefore).arg(rssDuring)));
+        if (residentSizeShowsWhatIsHeld)
+            QVERIFY2(rssDuring < rssBefore + 64 * 1024, qPrintable(u"%1 -> %2 KiB"_s.arg(rssBefore).arg(rssDuring)));
 
         // Meanwhile and afterwards the till is served.
         RawClient till(Program::port);
