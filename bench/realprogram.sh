@@ -186,3 +186,11 @@ post "{\"state\":\"idle\",\"ads\":{\"urls\":$(playlist 3 show),\"seconds\":8}}" 
 sleep 5
 row "6 CPU, slideshow of stills (8 s each), 3 x 20 s (% of a core)" "$(cpu_slices 3 20 | spread)" "< 5"
 stop_program
+
+echo "the same slideshow with OpenGL (llvmpipe)"
+home=$work/glshow; backend=opengl start_program "$home"
+milestone 'first frame' "$home" >/dev/null
+post "{\"state\":\"idle\",\"ads\":{\"urls\":$(playlist 3 show),\"seconds\":8}}" >/dev/null
+sleep 5
+row "6 CPU, slideshow of stills, OpenGL (llvmpipe), 3 x 20 s (% of a core)" "$(cpu_slices 3 20 | spread)" "-"
+stop_program

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the benchmarks, runs them and prints a table of figures (nothing here
-# passes or fails). About seven minutes; port 7428 must be free.
+# passes or fails). About eight minutes; port 7428 must be free.
 set -euo pipefail
 extra_packages=(xvfb strace python3 libgl1-mesa-dri)
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh" >/dev/null
