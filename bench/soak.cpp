@@ -6,6 +6,7 @@
 // threads and cache folder, and the answer times of that minute; at the end it
 // says whether anything kept growing.
 #include "support/httpfixture.h"
+#include "support/procstatus.h"
 #include "support/program.h"
 #include "support/timedclient.h"
 
@@ -48,23 +49,6 @@ Answer picture(const QByteArray &bytes)
     Answer answer;
     answer.body = bytes;
     return answer;
-}
-
-qint64 statusField(qint64 pid, const char *name)
-{
-    QFile file(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : file.readAll().split('\n')) {
-        if (line.startsWith(name))
-            return line.mid(qstrlen(name)).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
-qint64 openFiles(qint64 pid)
-{
-    return QDir(QStringLiteral("/proc/%1/fd").arg(pid)).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size();
 }
 
 QByteArray request(const QByteArray &method, const QByteArray &target, const QByteArray &body = {})

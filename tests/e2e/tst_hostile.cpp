@@ -1,3 +1,4 @@
+#include "support/procstatus.h"
 #include "support/program.h"
 #include "support/timedclient.h"
 
@@ -26,23 +27,6 @@ constexpr bool residentSizeShowsWhatIsHeld = true;
 #endif
 
 const QByteArray pushed = R"({"ok":true,"logo":""})";
-
-qint64 statusField(qint64 pid, const char *name)
-{
-    QFile file(u"/proc/%1/status"_s.arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : file.readAll().split('\n')) {
-        if (line.startsWith(name))
-            return line.mid(qstrlen(name)).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
-qint64 openFiles(qint64 pid)
-{
-    return QDir(u"/proc/%1/fd"_s.arg(pid)).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size();
-}
 
 QByteArray orderPush(int lines)
 {
